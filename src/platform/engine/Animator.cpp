@@ -1,0 +1,284 @@
+#include "platform/engine/Animator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/Debug.h"
+#include "platform/engine/Time.h"
+#include "platform/engine/UI.h"
+#include "platform/engine/World.h"
+
+VANTARO_ENGINE_TYPE(Animator, nullptr) {
+    t.Field("controller", &Animator::controller);
+    t.Field("unscaledTime", &Animator::unscaledTime);
+    t.Field("keepStateOnDisable", &Animator::keepStateOnDisable);
+    t.Op("SetTrigger", &Animator::SetTrigger);
+    t.Op("ResetTrigger", &Animator::ResetTrigger);
+    t.Op("IsInState", &Animator::IsInState);
+    t.Op("Play", &Animator::Play);
+}
+
+namespace {
+std::map<std::string, std::shared_ptr<AnimationClip>>& Clips() {
+    static std::map<std::string, std::shared_ptr<AnimationClip>> clips;
+    return clips;
+}
+std::map<std::string, std::shared_ptr<AnimatorController>>& Controllers() {
+    static std::map<std::string, std::shared_ptr<AnimatorController>> controllers;
+    return controllers;
+}
+
+bool ReadClip(const std::string& name, const Json& j, AnimationClip& clip, std::string& error) {
+    clip.name = name;
+    clip.length = j.value("length", 0.0f);
+    clip.loop = j.value("loop", false);
+    for (auto& tj : j.value("tracks", Json::array())) {
+        AnimationTrack tr;
+        tr.path = tj.value("path", "");
+        tr.property = tj.value("property", "");
+        static const char* known[] = {"alpha", "scale", "offset", "color", "fill", "active"};
+        if (std::find(std::begin(known), std::end(known), tr.property) == std::end(known)) {
+            error = "clip " + name + ": unknown property '" + tr.property + "'";
+            return false;
+        }
+        for (auto& kj : tj.value("keys", Json::array())) {
+            if (!kj.is_array() || kj.size() != 2 || !kj[0].is_number()) {
+                error = "clip " + name + ": a key must be [time, value]";
+                return false;
+            }
+            tr.keys.push_back({kj[0].get<float>(), kj[1]});
+        }
+        std::sort(tr.keys.begin(), tr.keys.end(), [](auto& a, auto& b) { return a.time < b.time; });
+        clip.length = std::max(clip.length, tr.keys.empty() ? 0.0f : tr.keys.back().time);
+        clip.tracks.push_back(std::move(tr));
+    }
+    for (auto& ej : j.value("events", Json::array())) {
+        AnimationEvent ev;
+        ev.time = ej.value("time", 0.0f);
+        ev.function = ej.value("function", "");
+        for (auto& a : ej.value("args", Json::array())) ev.args.push_back(a);
+        clip.events.push_back(std::move(ev));
+    }
+    return true;
+}
+
+Json Interpolate(const Json& a, const Json& b, float t) {
+    if (a.is_number() && b.is_number()) return Lerp(a.get<float>(), b.get<float>(), t);
+    if (a.is_array() && b.is_array() && a.size() == b.size()) {
+        Json out = Json::array();
+        for (size_t i = 0; i < a.size(); ++i) out.push_back(Interpolate(a[i], b[i], t));
+        return out;
+    }
+    if (a.is_string() && b.is_string()) {
+        Color ca, cb;
+        if (Color::FromHex(a.get<std::string>(), ca) && Color::FromHex(b.get<std::string>(), cb))
+            return Color{Lerp(ca.r, cb.r, t), Lerp(ca.g, cb.g, t), Lerp(ca.b, cb.b, t), Lerp(ca.a, cb.a, t)}.ToHex();
+    }
+    return t < 1 ? a : b;  // steps: booleans and anything else
+}
+
+Json SampleTrack(const AnimationTrack& tr, float time) {
+    if (tr.keys.empty()) return Json();
+    if (time <= tr.keys.front().time) return tr.keys.front().value;
+    if (time >= tr.keys.back().time) return tr.keys.back().value;
+    for (size_t i = 1; i < tr.keys.size(); ++i) {
+        auto& k0 = tr.keys[i - 1];
+        auto& k1 = tr.keys[i];
+        if (time <= k1.time) {
+            float span = k1.time - k0.time;
+            if (tr.property == "active") return k0.value;
+            return Interpolate(k0.value, k1.value, span > 0 ? (time - k0.time) / span : 1);
+        }
+    }
+    return tr.keys.back().value;
+}
+
+void Apply(GameObject* o, const std::string& property, const Json& v) {
+    if (!o || v.is_null()) return;
+    if (property == "active") {
+        o->SetActive(v.is_boolean() ? v.get<bool>() : v.get<float>() != 0);
+    } else if (property == "scale") {
+        Vector2 s;
+        if (v.is_number()) s = {v.get<float>(), v.get<float>()};
+        else if (!Convert<Vector2>::FromJson(v, s)) return;
+        o->rect.localScale = s;
+    } else if (property == "offset") {
+        Vector2 p;
+        if (Convert<Vector2>::FromJson(v, p)) o->rect.animOffset = p;
+    } else if (property == "alpha") {
+        if (!v.is_number()) return;
+        if (auto* g = o->GetComponent<CanvasGroup>()) g->alpha = v.get<float>();
+        else if (auto* gr = o->GetComponent<Graphic>()) gr->color.a = v.get<float>();
+    } else if (property == "color") {
+        Color c;
+        if (!Convert<Color>::FromJson(v, c)) return;
+        if (auto* gr = o->GetComponent<Graphic>()) gr->color = c;
+    } else if (property == "fill") {
+        if (auto* im = o->GetComponent<Image>(); im && v.is_number()) im->fillAmount = v.get<float>();
+    }
+}
+}  // namespace
+
+bool LoadAnimationSection(const Json& scene, std::string& error) {
+    if (scene.contains("clips")) {
+        for (auto& [name, cj] : scene["clips"].items()) {
+            auto clip = std::make_shared<AnimationClip>();
+            if (!ReadClip(name, cj, *clip, error)) return false;
+            Clips()[name] = clip;
+        }
+    }
+    if (scene.contains("controllers")) {
+        for (auto& [name, cj] : scene["controllers"].items()) {
+            auto c = std::make_shared<AnimatorController>();
+            c->name = name;
+            c->entry = cj.value("entry", "");
+            for (auto& [sname, sj] : cj.value("states", Json::object()).items()) {
+                AnimatorState st;
+                st.name = sname;
+                st.next = sj.value("next", "");
+                st.speed = sj.value("speed", 1.0f);
+                if (sj.contains("clip")) {
+                    auto cname = sj["clip"].get<std::string>();
+                    auto it = Clips().find(cname);
+                    if (it == Clips().end()) {
+                        error = "controller " + name + ": state " + sname + " uses unknown clip " + cname;
+                        return false;
+                    }
+                    st.clip = it->second;
+                }
+                c->states[sname] = std::move(st);
+            }
+            for (auto& tj : cj.value("transitions", Json::array())) {
+                AnimatorTransition tr{tj.value("from", "any"), tj.value("trigger", ""), tj.value("to", "")};
+                if (!c->states.count(tr.to)) {
+                    error = "controller " + name + ": transition to unknown state " + tr.to;
+                    return false;
+                }
+                c->transitions.push_back(std::move(tr));
+            }
+            if (c->entry.empty() && !c->states.empty()) c->entry = c->states.begin()->first;
+            Controllers()[name] = c;
+        }
+    }
+    return true;
+}
+
+std::shared_ptr<AnimatorController> FindAnimatorController(const std::string& name) {
+    auto it = Controllers().find(name);
+    return it == Controllers().end() ? nullptr : it->second;
+}
+
+void Animator::Awake() {
+    ctrl_ = FindAnimatorController(controller);
+    if (!ctrl_ && !controller.empty())
+        Debug::LogWarning("animator on " + gameObject->Path() + ": no controller " + controller);
+}
+
+void Animator::OnEnable() {
+    // An animator that comes back to life starts again from its entry state, as engines do.
+    if (ctrl_ && (state_.empty() || !keepStateOnDisable)) {
+        pending_.clear();
+        Enter(ctrl_->entry);
+    }
+}
+
+void Animator::Play(const std::string& state) {
+    if (!ctrl_ || !ctrl_->states.count(state)) {
+        Debug::LogWarning("animator on " + gameObject->Path() + ": no state " + state);
+        return;
+    }
+    Enter(state);
+}
+
+void Animator::SetTrigger(const std::string& trigger) {
+    received_.push_back(trigger);
+    if (std::find(pending_.begin(), pending_.end(), trigger) == pending_.end()) pending_.push_back(trigger);
+}
+
+void Animator::ResetTrigger(const std::string& trigger) { std::erase(pending_, trigger); }
+
+std::vector<std::string> Animator::TakeReceivedTriggers() {
+    auto out = std::move(received_);
+    received_.clear();
+    return out;
+}
+
+void Animator::Enter(const std::string& state) {
+    state_ = state;
+    time_ = 0;
+    Sample(0);
+    FireEvents(0, 0, true);
+}
+
+bool Animator::TryTransitions() {
+    if (!ctrl_) return false;
+    for (auto& tr : ctrl_->transitions) {
+        if (tr.from != "any" && tr.from != state_) continue;
+        auto it = std::find(pending_.begin(), pending_.end(), tr.trigger);
+        if (it == pending_.end()) continue;
+        // An any-state transition does not restart the state it leads to.
+        if (tr.from == "any" && tr.to == state_) continue;
+        pending_.erase(it);
+        Enter(tr.to);
+        return true;
+    }
+    return false;
+}
+
+void Animator::Update() {
+    if (!ctrl_ || state_.empty()) return;
+    // Triggers act on the frame after they were set, one transition per trigger.
+    for (int guard = 0; guard < 8 && TryTransitions(); ++guard) {}
+    auto& st = ctrl_->states[state_];
+    float dt = (unscaledTime ? Time::clock().unscaledDeltaTime() : Time::deltaTime()) * st.speed;
+    if (dt <= 0) return;
+    float before = time_;
+    time_ += dt;
+    auto clip = st.clip;
+    if (!clip) return;
+    if (clip->loop && clip->length > 0) {
+        float wrapped = std::fmod(time_, clip->length);
+        FireEvents(before, std::min(time_, clip->length), false);
+        if (time_ >= clip->length) FireEvents(0, wrapped, true);
+        time_ = wrapped;
+        Sample(time_);
+        return;
+    }
+    float t = std::min(time_, clip->length);
+    Sample(t);
+    FireEvents(before, t, false);
+    if (time_ >= clip->length && !st.next.empty() && state_ == st.name) Enter(st.next);
+}
+
+void Animator::Sample(float time) {
+    if (!ctrl_) return;
+    auto it = ctrl_->states.find(state_);
+    if (it == ctrl_->states.end() || !it->second.clip) return;
+    for (auto& tr : it->second.clip->tracks) {
+        GameObject* target = tr.path.empty() ? gameObject : gameObject->Find(tr.path);
+        Apply(target, tr.property, SampleTrack(tr, time));
+    }
+}
+
+void Animator::FireEvents(float from, float to, bool inclusiveStart) {
+    auto it = ctrl_ ? ctrl_->states.find(state_) : decltype(ctrl_->states.end()){};
+    if (!ctrl_ || it == ctrl_->states.end() || !it->second.clip) return;
+    auto clip = it->second.clip;
+    std::string state = state_;
+    for (auto& ev : clip->events) {
+        bool hit = inclusiveStart ? (ev.time >= from && ev.time <= to) : (ev.time > from && ev.time <= to);
+        if (!hit) continue;
+        // Events go to every component of the object that has the operation.
+        bool handled = false;
+        for (auto& c : gameObject->components()) {
+            if (c->typeInfo() && c->typeInfo()->FindOp(ev.function)) {
+                std::string err;
+                World::CallOperation(c.get(), ev.function, ev.args, &err);
+                if (!err.empty()) Debug::LogWarning("animation event " + ev.function + ": " + err);
+                handled = true;
+            }
+        }
+        if (!handled) Debug::LogWarning("animation event " + ev.function + " has no receiver on " + gameObject->Path());
+        if (state_ != state) return;  // the event moved the animator on
+    }
+}

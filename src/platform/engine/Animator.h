@@ -1,0 +1,93 @@
+#pragma once
+// The animator: a state machine read from the scene file. States play clips that tween
+// alpha, scale, offset, colour, fill and active flags of the object and its children;
+// triggers move between states; animation events call operations by name.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Object.h"
+#include "platform/engine/Registry.h"
+
+struct AnimationKey {
+    float time = 0;
+    Json value;
+};
+
+struct AnimationTrack {
+    std::string path;      // child path relative to the animator's object; "" = itself
+    std::string property;  // "alpha", "scale", "offset", "color", "fill", "active"
+    std::vector<AnimationKey> keys;
+};
+
+struct AnimationEvent {
+    float time = 0;
+    std::string function;
+    std::vector<Json> args;
+};
+
+struct AnimationClip {
+    std::string name;
+    float length = 0;
+    bool loop = false;
+    std::vector<AnimationTrack> tracks;
+    std::vector<AnimationEvent> events;
+};
+
+struct AnimatorState {
+    std::string name;
+    std::shared_ptr<AnimationClip> clip;
+    std::string next;  // state entered when a non-looping clip ends
+    float speed = 1;
+};
+
+struct AnimatorTransition {
+    std::string from;  // a state name or "any"
+    std::string trigger;
+    std::string to;
+};
+
+struct AnimatorController {
+    std::string name;
+    std::string entry;
+    std::map<std::string, AnimatorState> states;
+    std::vector<AnimatorTransition> transitions;
+};
+
+// Scene files carry "clips" and "controllers"; loading a scene makes them known by name.
+bool LoadAnimationSection(const Json& scene, std::string& error);
+std::shared_ptr<AnimatorController> FindAnimatorController(const std::string& name);
+
+class Animator : public Component {
+public:
+    std::string controller;      // controller name from the scene file
+    bool unscaledTime = false;   // runs while the game's time is stopped
+    bool keepStateOnDisable = false;
+
+    void Awake() override;
+    void OnEnable() override;
+    void Update() override;
+
+    void SetTrigger(const std::string& trigger);
+    void ResetTrigger(const std::string& trigger);
+    bool IsInState(const std::string& state) const { return state_ == state; }
+    const std::string& currentState() const { return state_; }
+    float stateTime() const { return time_; }
+    // Every trigger received, in order, until read (the console and tests read it).
+    std::vector<std::string> TakeReceivedTriggers();
+    const std::vector<std::string>& receivedTriggers() const { return received_; }
+    // Jumps to a state at once (scene start, tests).
+    void Play(const std::string& state);
+
+private:
+    void Enter(const std::string& state);
+    void Sample(float time);
+    void FireEvents(float from, float to, bool inclusiveStart);
+    bool TryTransitions();
+    std::shared_ptr<AnimatorController> ctrl_;
+    std::string state_;
+    float time_ = 0;
+    std::vector<std::string> pending_;
+    std::vector<std::string> received_;
+};

@@ -1,0 +1,661 @@
+// The world.
+//
+// Sections: engine types · current world · frame loop · lifecycle · delayed calls ·
+//           destruction · scenes (templates, building) · lookup · conversions
+#include "platform/engine/World.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "platform/engine/Animator.h"
+#include "platform/engine/Audio.h"
+#include "platform/engine/Debug.h"
+#include "platform/engine/Resources.h"
+#include "platform/engine/UI.h"
+
+// ---- engine types -------------------------------------------------------------------
+void VantaroRegister_Graphic();
+void VantaroRegister_Text();
+void VantaroRegister_Image();
+void VantaroRegister_Button();
+void VantaroRegister_CanvasGroup();
+void VantaroRegister_InputField();
+void VantaroRegister_Animator();
+void VantaroRegister_AudioSource();
+void VantaroRegister_AudioListener();
+void VantaroRegister_ParticleSystem();
+
+namespace {
+void RegisterEngineTypes() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    VantaroRegister_Graphic();
+    VantaroRegister_Text();
+    VantaroRegister_Image();
+    VantaroRegister_Button();
+    VantaroRegister_CanvasGroup();
+    VantaroRegister_InputField();
+    VantaroRegister_Animator();
+    VantaroRegister_AudioSource();
+    VantaroRegister_AudioListener();
+    VantaroRegister_ParticleSystem();
+}
+
+World* current = nullptr;
+constexpr double kSlack = 1e-7;
+}  // namespace
+
+// ---- current world ------------------------------------------------------------------
+World::World(const WorldOptions& o)
+    : random(o.seed), effectsRandom(o.seed ^ 0x9e3779b97f4a7c15ull), canvasWidth_(o.canvasWidth),
+      canvasHeight_(o.canvasHeight), events_(std::make_unique<EventSystem>()),
+      audio_(std::make_unique<AudioRecorder>()) {
+    RegisterEngineTypes();
+    previous_ = current;
+    current = this;
+    if (o.manualClock) clock.SetManual(o.start.time_since_epoch().count() == 0
+                                           ? std::chrono::time_point_cast<std::chrono::microseconds>(
+                                                 std::chrono::system_clock::now())
+                                           : o.start);
+    clock.setZoneOffsetMinutes(o.zoneOffsetMinutes);
+}
+
+World::~World() {
+    // Everything gets its OnDisable/OnDestroy, persistent objects too.
+    for (auto& r : roots_) MarkForDestroy(r.get());
+    std::vector<GameObject*> objs = std::move(pendingObjects_);
+    std::vector<Component*> comps = std::move(pendingComponents_);
+    DestroyNow(objs, comps);
+    roots_.clear();
+    current = previous_;
+}
+
+World& World::Current() { return *current; }
+bool World::HasCurrent() { return current != nullptr; }
+
+Clock& Time::clock() { return World::Current().clock; }
+Random& Chance::game() { return World::Current().random; }
+Random& Chance::effects() { return World::Current().effectsRandom; }
+
+// ---- frame loop ---------------------------------------------------------------------
+int World::AddFrameHook(std::function<void()> hook) {
+    frameHooks_[nextHook_] = std::move(hook);
+    return nextHook_++;
+}
+
+void World::RemoveFrameHook(int id) { frameHooks_.erase(id); }
+
+void World::Step(double dt) {
+    clock.Advance(dt);
+    inFrame_ = true;
+    auto hooks = frameHooks_;
+    for (auto& [id, h] : hooks) h();
+    RunStarts();
+    RunUpdates();
+    RunInvokes();
+    routines_.Step(clock.time(), clock.realtimeSinceStartup(), clock.frameCount());
+    EndOfFrame();
+    inFrame_ = false;
+}
+
+void World::Tick(double seconds) {
+    long frames = std::lround(seconds * 60.0);
+    for (long i = 0; i < frames; ++i) Step(1.0 / 60.0);
+}
+
+void World::SetPaused(bool paused) {
+    paused_ = paused;
+    for (auto* c : AllComponents(false))
+        if (c->enabled() && !c->destroyed_) c->OnApplicationPause(paused);
+}
+
+// ---- lifecycle ----------------------------------------------------------------------
+namespace {
+void Walk(GameObject* o, const std::function<void(GameObject*)>& fn, bool activeOnly) {
+    if (activeOnly && !o->activeSelf()) return;
+    fn(o);
+    std::vector<GameObject*> kids;
+    for (auto& c : o->children()) kids.push_back(c.get());
+    for (auto* k : kids) Walk(k, fn, activeOnly);
+}
+
+std::vector<Component*> ComponentsOf(GameObject* o) {
+    std::vector<Component*> out;
+    for (auto& c : o->components()) out.push_back(c.get());
+    return out;
+}
+}  // namespace
+
+std::vector<Component*> World::AllComponents(bool includeInactive) const {
+    std::vector<Component*> out;
+    std::vector<GameObject*> rs;
+    for (auto& r : roots_) rs.push_back(r.get());
+    for (auto* r : rs)
+        Walk(r, [&](GameObject* o) { for (auto* c : ComponentsOf(o)) out.push_back(c); }, !includeInactive);
+    return out;
+}
+
+void World::ComponentAdded(Component* c) {
+    if (building_) return;
+    if (!c->gameObject->activeInHierarchy()) return;
+    if (!IsInWorld(c->gameObject)) return;
+    c->awoken_ = true;
+    c->Awake();
+    if (c->enabled_ && !c->destroyed_ && c->gameObject->activeInHierarchy()) {
+        c->onEnableCalled_ = true;
+        c->OnEnable();
+    }
+}
+
+bool World::IsInWorld(const GameObject* o) const {
+    while (o->parent()) o = o->parent();
+    return std::any_of(roots_.begin(), roots_.end(), [o](auto& r) { return r.get() == o; });
+}
+
+void World::PropagateActive(GameObject* object, bool nowActive) {
+    if (building_ || !IsInWorld(object)) return;
+    Walk(
+        object,
+        [&](GameObject* o) {
+            if (o->destroyed()) return;
+            for (auto* c : ComponentsOf(o)) {
+                if (c->destroyed_) continue;
+                if (nowActive) {
+                    if (!o->activeInHierarchy()) return;
+                    if (!c->awoken_) {
+                        c->awoken_ = true;
+                        c->Awake();
+                    }
+                    if (c->enabled_ && !c->onEnableCalled_ && o->activeInHierarchy()) {
+                        c->onEnableCalled_ = true;
+                        c->OnEnable();
+                    }
+                } else {
+                    // Deactivation stops the object's routines, as engines do.
+                    routines_.StopAll(c);
+                    if (c->onEnableCalled_) {
+                        c->onEnableCalled_ = false;
+                        c->OnDisable();
+                    }
+                }
+            }
+        },
+        true);
+}
+
+void World::ComponentEnabledChanged(Component* c, bool nowEnabled) {
+    if (building_ || !c->gameObject || !c->gameObject->activeInHierarchy() || !c->awoken_ || c->destroyed_) return;
+    if (nowEnabled && !c->onEnableCalled_) {
+        c->onEnableCalled_ = true;
+        c->OnEnable();
+    } else if (!nowEnabled && c->onEnableCalled_) {
+        c->onEnableCalled_ = false;
+        c->OnDisable();
+    }
+}
+
+void World::Activate(GameObject* object) {
+    if (!object) return;
+    if (!IsInWorld(object)) return;
+    PropagateActive(object, object->activeInHierarchy());
+}
+
+void World::RunStarts() {
+    for (auto* c : AllComponents(false)) {
+        if (c->started_ || c->destroyed_ || !c->awoken_ || !c->isActiveAndEnabled()) continue;
+        c->started_ = true;
+        c->Start();
+    }
+}
+
+void World::RunUpdates() {
+    for (auto* c : AllComponents(false)) {
+        if (!c->started_ || c->destroyed_ || !c->isActiveAndEnabled()) continue;
+        c->Update();
+    }
+}
+
+// ---- delayed calls ------------------------------------------------------------------
+void World::ScheduleInvoke(Component* target, const std::string& op, float delay) {
+    if (!target || !target->typeInfo() || !target->typeInfo()->FindOp(op)) {
+        Debug::LogError("Trying to Invoke method: " + (target ? target->typeName() : std::string("?")) + "." + op +
+                        " couldn't be called.");
+        return;
+    }
+    invokes_.push_back({target, op, clock.time() + std::max(0.0f, delay), invokeOrder_++});
+    invokes_.back().frame = clock.frameCount();
+}
+
+void World::CancelInvokes(const Component* target, const std::string* op) {
+    std::erase_if(invokes_, [&](const InvokeEntry& e) { return e.target == target && (!op || e.operation == *op); });
+}
+
+bool World::IsInvoking(const Component* target, const std::string& op) const {
+    return std::any_of(invokes_.begin(), invokes_.end(),
+                       [&](const InvokeEntry& e) { return e.target == target && e.operation == op; });
+}
+
+void World::RunInvokes() {
+    double now = clock.time();
+    int frame = clock.frameCount();
+    std::vector<InvokeEntry> due;
+    for (auto& e : invokes_)
+        if (e.due <= now + kSlack && e.frame < frame) due.push_back(e);
+    std::sort(due.begin(), due.end(), [](auto& a, auto& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
+    for (auto& e : due) {
+        // It may have been cancelled by an earlier call of this frame.
+        auto it = std::find_if(invokes_.begin(), invokes_.end(), [&](auto& x) { return x.order == e.order; });
+        if (it == invokes_.end()) continue;
+        invokes_.erase(it);
+        if (e.target->destroyed_) continue;
+        std::string err;
+        CallOperation(e.target, e.operation, {}, &err);
+        if (!err.empty()) Debug::LogError("Invoke " + e.operation + ": " + err);
+    }
+}
+
+bool World::CallOperation(Component* c, const std::string& op, const std::vector<Json>& args, std::string* error) {
+    const OpInfo* info = c && c->typeInfo() ? c->typeInfo()->FindOp(op) : nullptr;
+    if (!info) {
+        if (error) *error = (c ? c->typeName() : std::string("?")) + " has no operation " + op;
+        return false;
+    }
+    std::string err;
+    info->call(c, args, err);
+    if (error) *error = err;
+    return err.empty();
+}
+
+// ---- destruction --------------------------------------------------------------------
+void World::MarkForDestroy(GameObject* object) {
+    if (!object || object->destroyed_) return;
+    Walk(object, [](GameObject* o) {
+        o->destroyed_ = true;
+        for (auto& c : o->components()) c->destroyed_ = true;
+    }, false);
+    pendingObjects_.push_back(object);
+    if (!inFrame_ && !building_) EndOfFrame();
+}
+
+void World::MarkForDestroy(Component* component) {
+    if (!component || component->destroyed_) return;
+    component->destroyed_ = true;
+    pendingComponents_.push_back(component);
+    if (!inFrame_ && !building_) EndOfFrame();
+}
+
+void World::DisableAndDestroy(GameObject* o, DeadSet& dead) {
+    Walk(o, [&](GameObject* g) {
+        dead.insert(g);
+        for (auto* c : ComponentsOf(g)) {
+            dead.insert(c);
+            routines_.StopAll(c);
+            CancelInvokes(c, nullptr);
+            if (c->onEnableCalled_) {
+                c->onEnableCalled_ = false;
+                c->OnDisable();
+            }
+            if (c->awoken_) c->OnDestroy();
+        }
+    }, false);
+}
+
+void World::DestroyNow(std::vector<GameObject*>& objects, std::vector<Component*>& components) {
+    DeadSet dead;
+    // An object whose ancestor also goes is handled with that ancestor.
+    std::vector<GameObject*> tops;
+    for (auto* o : objects) {
+        bool covered = false;
+        for (GameObject* p = o->parent(); p && !covered; p = p->parent())
+            covered = std::find(objects.begin(), objects.end(), p) != objects.end();
+        if (!covered) tops.push_back(o);
+    }
+    for (auto* o : tops) DisableAndDestroy(o, dead);
+    for (auto* c : components) {
+        if (dead.count(c)) continue;
+        dead.insert(c);
+        routines_.StopAll(c);
+        CancelInvokes(c, nullptr);
+        if (c->onEnableCalled_) {
+            c->onEnableCalled_ = false;
+            c->OnDisable();
+        }
+        if (c->awoken_) c->OnDestroy();
+    }
+    if (events_->focused && dead.count(events_->focused)) events_->focused = nullptr;
+    ClearReferences(dead);
+    for (auto* c : components) {
+        if (!c->gameObject) continue;
+        auto& list = c->gameObject->components_;
+        std::erase_if(list, [c](auto& p) { return p.get() == c; });
+    }
+    for (auto* o : tops) {
+        if (o->parent()) {
+            auto& sib = o->parent()->children_;
+            std::erase_if(sib, [o](auto& p) { return p.get() == o; });
+        } else {
+            std::erase_if(roots_, [o](auto& p) { return p.get() == o; });
+        }
+    }
+}
+
+void World::ClearReferences(const DeadSet& dead) {
+    if (dead.empty()) return;
+    for (auto* c : AllComponents(true)) {
+        if (dead.count(c) || !c->typeInfo()) continue;
+        for (auto* f : c->typeInfo()->AllFields())
+            if (f->clearDead) f->clearDead(c, dead);
+    }
+}
+
+void World::EndOfFrame() {
+    // Destruction may destroy more (OnDestroy of one object destroying another).
+    for (int round = 0; round < 16 && (!pendingObjects_.empty() || !pendingComponents_.empty()); ++round) {
+        auto objs = std::move(pendingObjects_);
+        auto comps = std::move(pendingComponents_);
+        pendingObjects_.clear();
+        pendingComponents_.clear();
+        DestroyNow(objs, comps);
+    }
+    if (!pendingScene_.empty()) {
+        std::string name = std::move(pendingScene_);
+        pendingScene_.clear();
+        LoadScene(name);
+    }
+}
+
+void World::AttachRoot(std::unique_ptr<GameObject> object) { roots_.push_back(std::move(object)); }
+
+std::unique_ptr<GameObject> World::DetachRoot(GameObject* object) {
+    for (auto it = roots_.begin(); it != roots_.end(); ++it)
+        if (it->get() == object) {
+            auto p = std::move(*it);
+            roots_.erase(it);
+            return p;
+        }
+    return nullptr;
+}
+
+GameObject* World::CreateObject(const std::string& name, GameObject* parent) {
+    if (parent) return parent->AddChild(name);
+    roots_.push_back(std::make_unique<GameObject>(name));
+    return roots_.back().get();
+}
+
+// ---- scenes -------------------------------------------------------------------------
+namespace {
+// An object may name a template ("use"); its own keys win, components merge by type and
+// children by name.
+void MergeObject(Json& base, const Json& over) {
+    for (auto& [k, v] : over.items()) {
+        if (k == "use") continue;
+        if (k == "components" && base.contains("components")) {
+            for (auto& c : v) {
+                bool merged = false;
+                for (auto& bc : base["components"])
+                    if (bc.value("type", "") == c.value("type", "")) {
+                        for (auto& [ck, cv] : c.items()) bc[ck] = cv;
+                        merged = true;
+                        break;
+                    }
+                if (!merged) base["components"].push_back(c);
+            }
+        } else if (k == "children" && base.contains("children")) {
+            for (auto& ch : v) {
+                bool merged = false;
+                for (auto& bch : base["children"])
+                    if (bch.value("name", "") == ch.value("name", "\x01")) {
+                        MergeObject(bch, ch);
+                        merged = true;
+                        break;
+                    }
+                if (!merged) base["children"].push_back(ch);
+            }
+        } else if (k == "rect" && base.contains("rect") && v.is_object()) {
+            for (auto& [rk, rv] : v.items()) base["rect"][rk] = rv;
+        } else {
+            base[k] = v;
+        }
+    }
+}
+
+bool Expand(const Json& obj, const Json& templates, Json& out, std::string& error, int depth = 0) {
+    if (depth > 16) {
+        error = "templates nest too deep";
+        return false;
+    }
+    if (obj.contains("use")) {
+        auto name = obj["use"].get<std::string>();
+        if (!templates.contains(name)) {
+            error = "unknown template " + name;
+            return false;
+        }
+        Json base;
+        if (!Expand(templates[name], templates, base, error, depth + 1)) return false;
+        MergeObject(base, obj);
+        out = std::move(base);
+    } else {
+        out = obj;
+    }
+    if (out.contains("children")) {
+        Json kids = Json::array();
+        for (auto& ch : out["children"]) {
+            Json e;
+            if (!Expand(ch, templates, e, error, depth + 1)) return false;
+            kids.push_back(std::move(e));
+        }
+        out["children"] = std::move(kids);
+    }
+    return true;
+}
+
+bool ReadRect(const Json& j, RectTransform& r) {
+    auto v2 = [&](const char* key, Vector2& out) {
+        if (j.contains(key)) return Convert<Vector2>::FromJson(j[key], out);
+        return true;
+    };
+    bool ok = true;
+    if (j.value("fill", false)) {
+        r.anchorMin = {0, 0};
+        r.anchorMax = {1, 1};
+        r.sizeDelta = {0, 0};
+    }
+    ok &= v2("anchorMin", r.anchorMin);
+    ok &= v2("anchorMax", r.anchorMax);
+    if (j.contains("anchor")) {
+        ok &= v2("anchor", r.anchorMin);
+        r.anchorMax = r.anchorMin;
+    }
+    ok &= v2("pivot", r.pivot);
+    ok &= v2("pos", r.anchoredPosition);
+    ok &= v2("size", r.sizeDelta);
+    if (j.contains("scale")) {
+        if (j["scale"].is_number()) r.localScale = {j["scale"].get<float>(), j["scale"].get<float>()};
+        else ok &= v2("scale", r.localScale);
+    }
+    return ok;
+}
+
+struct PendingFields {
+    Component* component;
+    Json fields;
+    std::string where;
+};
+
+void BuildObject(World& w, const Json& j, GameObject* parent, std::vector<PendingFields>& pending,
+                 const std::string& scene) {
+    GameObject* o = w.CreateObject(j.value("name", "GameObject"), parent);
+    o->SetActive(j.value("active", true));
+    if (j.contains("rect") && !ReadRect(j["rect"], o->rect))
+        Debug::LogWarning("scene " + scene + ": " + o->Path() + ": bad rect");
+    for (auto& cj : j.value("components", Json::array())) {
+        auto type = cj.value("type", "");
+        Component* c = o->AddComponent(type);
+        if (!c) {
+            Debug::LogWarning("scene " + scene + ": " + o->Path() + ": unknown component " + type);
+            continue;
+        }
+        if (cj.contains("enabled")) c->setEnabled(cj["enabled"].get<bool>());
+        pending.push_back({c, cj, o->Path()});
+    }
+    for (auto& ch : j.value("children", Json::array())) BuildObject(w, ch, o, pending, scene);
+}
+
+std::string ReadFile(const std::string& path, bool& ok) {
+    std::ifstream in(path, std::ios::binary);
+    ok = bool(in);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+}  // namespace
+
+bool World::LoadScene(const std::string& name) {
+    if (inFrame_) {
+        pendingScene_ = name;
+        return true;
+    }
+    if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) {
+        Debug::LogError("Scene '" + name + "' couldn't be loaded");
+        return false;
+    }
+    bool ok = false;
+    std::string text = ReadFile(Resources::Root() + "/Scenes/" + name + ".json", ok);
+    if (!ok) {
+        Debug::LogError("Scene '" + name + "' couldn't be loaded because it has not been added to the build");
+        return false;
+    }
+    Json scene = Json::parse(text, nullptr, false);
+    if (scene.is_discarded()) {
+        Debug::LogError("Scene '" + name + "' couldn't be loaded: not valid JSON");
+        return false;
+    }
+    return LoadSceneFromJson(name, scene);
+}
+
+void World::UnloadSceneObjects() {
+    for (auto& r : roots_)
+        if (!r->persistent_) MarkForDestroy(r.get());
+    auto objs = std::move(pendingObjects_);
+    auto comps = std::move(pendingComponents_);
+    pendingObjects_.clear();
+    pendingComponents_.clear();
+    DestroyNow(objs, comps);
+    invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(), [](auto& e) { return e.target->destroyed_; }),
+                   invokes_.end());
+}
+
+bool World::LoadSceneFromJson(const std::string& name, const Json& scene) {
+    std::string error;
+    if (!LoadAnimationSection(scene, error)) {
+        Debug::LogError("Scene '" + name + "' couldn't be loaded: " + error);
+        return false;
+    }
+    Json templates = scene.value("templates", Json::object());
+    std::vector<Json> objects;
+    for (auto& oj : scene.value("objects", Json::array())) {
+        Json e;
+        if (!Expand(oj, templates, e, error)) {
+            Debug::LogError("Scene '" + name + "' couldn't be loaded: " + error);
+            return false;
+        }
+        objects.push_back(std::move(e));
+    }
+    UnloadSceneObjects();
+    for (auto& [mname, mj] : scene.value("materials", Json::object()).items()) {
+        auto m = std::make_shared<Material>();
+        m->name = mname;
+        for (auto& [k, v] : mj.items())
+            if (v.is_number()) m->floats[k] = v.get<float>();
+        AddMaterial(m);
+    }
+    sceneName_ = name;
+    Debug::Log("Loaded scene: " + name);
+
+    // Build the whole tree first, then set fields (references need the tree), then wake it.
+    building_ = true;
+    std::vector<PendingFields> pending;
+    size_t firstNewRoot = roots_.size();
+    for (auto& oj : objects) BuildObject(*this, oj, nullptr, pending, name);
+    for (auto& p : pending) {
+        const TypeInfo* t = p.component->typeInfo();
+        for (auto& [k, v] : p.fields.items()) {
+            if (k == "type" || k == "enabled") continue;
+            const FieldInfo* f = t->FindField(k);
+            if (!f) {
+                Debug::LogWarning("scene " + name + ": " + p.where + ": " + t->name + " has no field '" + k + "'");
+                continue;
+            }
+            if (!f->set(p.component, v))
+                Debug::LogWarning("scene " + name + ": " + p.where + ": " + t->name + "." + k + " cannot take " +
+                                  v.dump());
+        }
+    }
+    building_ = false;
+    std::vector<GameObject*> fresh;
+    for (size_t i = firstNewRoot; i < roots_.size(); ++i) fresh.push_back(roots_[i].get());
+    for (auto* r : fresh) PropagateActive(r, r->activeInHierarchy());
+    return true;
+}
+
+// ---- lookup -------------------------------------------------------------------------
+GameObject* World::Find(std::string_view path) const {
+    if (path.empty()) return nullptr;
+    if (path.front() == '/') path.remove_prefix(1);
+    auto slash = path.find('/');
+    auto head = path.substr(0, slash);
+    for (auto& r : roots_) {
+        if (r->name != head || r->destroyed()) continue;
+        if (slash == std::string_view::npos) return r.get();
+        if (auto* o = r->Find(path.substr(slash + 1))) return o;
+    }
+    return nullptr;
+}
+
+Component* World::FindComponentOfType(const TypeInfo* type, bool includeInactive) const {
+    for (auto* c : AllComponents(includeInactive))
+        if (!c->destroyed_ && c->typeInfo() && c->typeInfo()->IsA(type)) return c;
+    return nullptr;
+}
+
+std::shared_ptr<Material> World::FindMaterial(const std::string& name) const {
+    auto it = materials_.find(name);
+    return it == materials_.end() ? nullptr : it->second;
+}
+
+void World::AddMaterial(std::shared_ptr<Material> material) { materials_[material->name] = std::move(material); }
+
+// ---- conversions --------------------------------------------------------------------
+GameObject* convert::FindObject(const std::string& path) {
+    return World::HasCurrent() ? World::Current().Find(path) : nullptr;
+}
+
+Component* convert::FindComponent(const std::string& ref, const std::type_info& type) {
+    if (!World::HasCurrent()) return nullptr;
+    std::string path = ref, typeName;
+    if (auto colon = ref.find(':'); colon != std::string::npos) {
+        path = ref.substr(0, colon);
+        typeName = ref.substr(colon + 1);
+    }
+    GameObject* o = World::Current().Find(path);
+    if (!o) return nullptr;
+    const TypeInfo* want = typeName.empty() ? Registry::Get().Find(type) : Registry::Get().Find(typeName);
+    for (auto& c : o->components()) {
+        if (c->destroyed()) continue;
+        if (want ? (c->typeInfo() && c->typeInfo()->IsA(want)) : typeid(*c) == type) return c.get();
+    }
+    return nullptr;
+}
+
+std::string convert::RefOf(const GameObject* object) { return object ? object->Path() : std::string(); }
+
+std::shared_ptr<Asset> convert::LoadAsset(const std::string& path, const std::type_info& type) {
+    if (type == typeid(Material)) return World::HasCurrent() ? World::Current().FindMaterial(path) : nullptr;
+    if (type == typeid(Sprite)) return Resources::LoadSprite(path);
+    if (type == typeid(Font)) return Resources::LoadFont(path);
+    if (type == typeid(AudioClip)) return Resources::LoadAudioClip(path);
+    if (type == typeid(TextAsset)) return Resources::LoadText(path);
+    return nullptr;
+}
