@@ -1,18 +1,19 @@
 #include "quiz/MoneyFormatter.h"
 
 #include <array>
-#include <charconv>
-#include <optional>
 #include <string_view>
 #include <utility>
 
+#include "menu/Localisation.h"
 #include "platform/culture/Culture.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/Registry.h"
+#include "platform/prefs/Int64Text.h"
 
-#if __has_include("menu/Localisation.h")
-#include "menu/Localisation.h"
-#define VANTARO_HAS_LOCALISATION 1
-#endif
+VANTARO_CLASS(MoneyFormatter) {
+    t.StaticOp("GetMoneyString", &MoneyFormatter::GetMoneyString);
+    t.StaticOp("GetMoneyStringFromString", &MoneyFormatter::GetMoneyStringFromString);
+}
 
 namespace {
 
@@ -22,29 +23,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kCulture
     {"PL", "pl"},    {"RO", "ro"},    {"HU", "hu"},    {"RU", "ru-RU"}, {"VI", "vi"},
 }};
 
-std::string CurrentLanguage() {
-#ifdef VANTARO_HAS_LOCALISATION
-    if (Localisation::_instance) return Localisation::_instance->curLang;
-#endif
-    return {};
-}
-
-bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// A whole 64-bit number: optional sign, at least one digit, white space around it, nothing else.
-std::optional<int64_t> ParseWholeNumber(std::string_view text) {
-    while (!text.empty() && IsWhiteSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
-    // from_chars takes a minus but not a plus; a plus must still be followed by a digit.
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
-    }
-    int64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
+std::string CurrentLanguage() { return Localisation::_instance ? Localisation::_instance->curLang : std::string(); }
 
 }  // namespace
 
@@ -66,7 +45,7 @@ std::string MoneyFormatter::FormatForLanguage(const std::string& langCode, int64
 std::string MoneyFormatter::GetMoneyString(int money) { return FormatForLanguage(CurrentLanguage(), money); }
 
 std::string MoneyFormatter::GetMoneyStringFromString(const std::string& money) {
-    auto amount = ParseWholeNumber(money);
+    auto amount = ParseInt64Text(money);
     if (!amount) Debug::LogWarning("GetMoneyStringFromString: not a whole 64-bit amount: \"" + money + "\"");
     return FormatForLanguage(CurrentLanguage(), amount.value_or(0));
 }

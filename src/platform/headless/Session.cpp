@@ -1,0 +1,87 @@
+#include "platform/headless/Session.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/engine/Application.h"
+#include "platform/engine/AssetBundle.h"
+#include "platform/engine/Debug.h"
+#include "platform/engine/EnginePaths.h"
+#include "platform/engine/Resources.h"
+#include "platform/engine/Web.h"
+#include "platform/headless/ApplicationFake.h"
+#include "platform/headless/WebFake.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "platform/prefs/Prefs.h"
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<Session> Session::Start(const SessionOptions& o, std::string& error) {
+    std::unique_ptr<Session> s(new Session());
+    s->dataDir_ = o.dataDir;
+    if (s->dataDir_.empty()) {
+        std::string tmpl = (fs::temp_directory_path() / "vantaro-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) {
+            error = "cannot make a temporary data folder";
+            return nullptr;
+        }
+        s->dataDir_ = tmpl;
+        s->temporary_ = true;
+    }
+    std::error_code ec;
+    fs::create_directories(s->dataDir_, ec);
+    if (ec) {
+        error = "cannot use data folder " + s->dataDir_ + ": " + ec.message();
+        return nullptr;
+    }
+
+    std::string resources = EnginePaths::DefaultResourceRoot();
+    Resources::SetRoot(resources);
+    std::string shipped = (fs::path(resources).parent_path() / "settings.json").string();
+    s->settings_ = Settings::Load(shipped, o.configFile);
+    if (!o.configFile.empty() && !fs::exists(o.configFile)) {
+        error = "no config file " + o.configFile;
+        return nullptr;
+    }
+
+    Application::Configure(s->dataDir_, EnginePaths::DefaultStreamingAssets());
+    if (o.fakeServices) {
+        ApplicationFake::Install();
+        WebFake::Install();
+    } else {
+        Application::SetHost(std::make_unique<SystemApplicationHost>());
+        Web::SetBackend(CreateCurlWebBackend());
+    }
+
+    // The encrypted store must be ready before the first component is created.
+    if (!Prefs::Open(s->dataDir_, s->settings_, o.fastKeyDerivation ? KdfStrength::Minimum : KdfStrength::Standard)) {
+        error = "cannot open the preference store in " + s->dataDir_;
+        return nullptr;
+    }
+    if (!o.lang.empty()) PlayerPrefs::SetString("language", o.lang);
+
+    WorldOptions wo;
+    wo.seed = o.seed;
+    wo.manualClock = o.manualClock;
+    if (o.now) wo.start = *o.now;
+    wo.zoneOffsetMinutes = o.zoneOffsetMinutes;
+    s->world_ = std::make_unique<World>(wo);
+    s->world_->AddFrameHook([] {
+        Web::Pump();
+        AssetBundle::PumpRequests();
+    });
+    if (!o.scene.empty() && !s->world_->LoadScene(o.scene)) {
+        error = "cannot load scene " + o.scene;
+        return nullptr;
+    }
+    return s;
+}
+
+Session::~Session() {
+    world_.reset();
+    Prefs::Close();
+    if (temporary_) {
+        std::error_code ec;
+        fs::remove_all(dataDir_, ec);
+    }
+}

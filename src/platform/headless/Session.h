@@ -1,0 +1,41 @@
+#pragma once
+// One running game: settings, the preference stores, the application's folders and the
+// world. The window and the console start the game the same way through it.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/engine/Settings.h"
+#include "platform/engine/World.h"
+
+struct SessionOptions {
+    std::string dataDir;     // empty: a fresh temporary folder
+    std::string configFile;  // --config
+    std::string lang;        // --lang: the edition to play (stored as "language")
+    std::string scene;       // empty: the start scene when the build has one
+    uint64_t seed = 0;
+    std::optional<UtcTime> now;  // manual clock's start (console, tests)
+    int zoneOffsetMinutes = 0;
+    bool manualClock = true;
+    bool fastKeyDerivation = false;  // tests only
+    bool fakeServices = true;        // console and tests: the scripted fakes
+};
+
+class Session {
+public:
+    // Returns null (and prints why on stderr) when the game cannot start.
+    static std::unique_ptr<Session> Start(const SessionOptions& options, std::string& error);
+    ~Session();
+
+    World& world() { return *world_; }
+    const Settings& settings() const { return settings_; }
+    const std::string& dataDir() const { return dataDir_; }
+    bool temporaryData() const { return temporary_; }
+
+private:
+    Session() = default;
+    Settings settings_;
+    std::string dataDir_;
+    bool temporary_ = false;
+    std::unique_ptr<World> world_;
+};
