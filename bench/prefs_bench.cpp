@@ -1,0 +1,218 @@
+// The preference stores against a raw SQLite prepared statement on the same kind of file
+// (WAL, synchronous=NORMAL, one autocommit per write), and the start-up key derivation.
+// After the runs it prints one "figure" line per result, from the medians of the repetitions.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Settings.h"
+#include "platform/prefs/EncryptedPrefs.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "platform/prefs/PrefCipher.h"
+#include "platform/prefs/Prefs.h"
+#include "platform/prefs/PrefsKeys.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kKeys = 1000;
+constexpr int kRepetitions = 9;
+constexpr double kMinSeconds = 0.2;
+
+std::vector<std::string> keys;
+std::string moneyText = "4000000000";
+
+// The baseline: what a store without a memory copy or a cipher would cost.
+struct RawTable {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* put = nullptr;
+    sqlite3_stmt* get = nullptr;
+
+    bool Open(const std::string& path) {
+        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return false;
+        const char* setup =
+            "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+            "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID;";
+        return sqlite3_exec(db, setup, nullptr, nullptr, nullptr) == SQLITE_OK &&
+               sqlite3_prepare_v3(db,
+                                  "INSERT INTO kv(key, value) VALUES(?1, ?2) "
+                                  "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                                  -1, SQLITE_PREPARE_PERSISTENT, &put, nullptr) == SQLITE_OK &&
+               sqlite3_prepare_v3(db, "SELECT value FROM kv WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &get,
+                                  nullptr) == SQLITE_OK;
+    }
+    bool Put(const std::string& key, int value) {
+        sqlite3_bind_text(put, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(put, 2, value);
+        int rc = sqlite3_step(put);
+        sqlite3_reset(put);
+        return rc == SQLITE_DONE;
+    }
+    int Get(const std::string& key) {
+        sqlite3_bind_text(get, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
+        int value = sqlite3_step(get) == SQLITE_ROW ? sqlite3_column_int(get, 0) : 0;
+        sqlite3_reset(get);
+        return value;
+    }
+    ~RawTable() {
+        sqlite3_finalize(put);
+        sqlite3_finalize(get);
+        sqlite3_close(db);
+    }
+};
+
+RawTable* raw = nullptr;
+
+void BM_RawSqliteRead(benchmark::State& state) {
+    size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(raw->Get(keys[i++ % kKeys]));
+}
+
+void BM_PlainStoreRead(benchmark::State& state) {
+    size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(PlayerPrefs::GetInt(keys[i++ % kKeys]));
+}
+
+void BM_EncryptedStoreRead(benchmark::State& state) {
+    size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(EncryptedPrefs::GetString(keys[i++ % kKeys]));
+}
+
+void BM_RawSqliteWrite(benchmark::State& state) {
+    int i = 0;
+    for (auto _ : state) {
+        if (!raw->Put(keys[size_t(i % kKeys)], i)) state.SkipWithError("raw write failed");
+        ++i;
+    }
+}
+
+void BM_PlainStoreWrite(benchmark::State& state) {
+    int i = 0;
+    for (auto _ : state) {
+        PlayerPrefs::SetInt(keys[size_t(i % kKeys)], i);
+        ++i;
+    }
+}
+
+void BM_EncryptedStoreWrite(benchmark::State& state) {
+    size_t i = 0;
+    for (auto _ : state) EncryptedPrefs::SetString(keys[i++ % kKeys], moneyText);
+}
+
+void BM_KeyDerivation(benchmark::State& state) {
+    PrefsKeys pair = PrefsKeys::Random();
+    for (auto _ : state) {
+        auto cipher = PrefCipher::Derive(pair.password, pair.salt, KdfStrength::Standard);
+        if (!cipher) state.SkipWithError("derivation failed");
+        benchmark::DoNotOptimize(cipher.get());
+    }
+    state.SetLabel(std::to_string(PrefCipher::MemLimit(KdfStrength::Standard) >> 20) + " MiB, " +
+                   std::to_string(PrefCipher::OpsLimit(KdfStrength::Standard)) + " passes");
+}
+
+void Register(const char* name, void (*fn)(benchmark::State&)) {
+    benchmark::RegisterBenchmark(name, fn)
+        ->UseRealTime()
+        ->MinTime(kMinSeconds)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true);
+}
+
+// Shows the runs as usual and keeps the median real time of each benchmark (in ns).
+class MedianKeeper : public benchmark::ConsoleReporter {
+public:
+    // Colour only on a terminal, so the figure lines stay plain text in a pipe.
+    MedianKeeper() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
+                medians[run.run_name.function_name] =
+                    run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> medians;
+};
+
+void PrintRatio(const MedianKeeper& k, const char* figure, const char* measured, const char* baseline) {
+    auto m = k.medians.find(measured), b = k.medians.find(baseline);
+    if (m == k.medians.end() || b == k.medians.end() || b->second <= 0) return;
+    std::printf("figure %s: %.2fx (goal <= 1.5x)\n", figure, m->second / b->second);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Repetitions of the stores and their baselines are shuffled together, so a slow patch of
+    // the disk or the machine falls on both alike. A flag given on the command line wins.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    bool given = false;
+    for (char* a : args) given = given || std::string(a).rfind("--benchmark_enable_random_interleaving", 0) == 0;
+    if (!given) args.insert(args.begin() + 1, interleave.data());
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+
+    std::string pattern = (fs::temp_directory_path() / "vantaro-prefs-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const fs::path dir = pattern;
+    {
+        RawTable table;
+        if (!table.Open((dir / "raw.db").string())) {
+            std::fprintf(stderr, "cannot open the baseline database\n");
+            return 1;
+        }
+        raw = &table;
+        Settings settings;
+        if (!Prefs::Open((dir / "store").string(), settings, KdfStrength::Standard)) {
+            std::fprintf(stderr, "cannot open the preference store\n");
+            return 1;
+        }
+        for (int i = 0; i < kKeys; ++i) {
+            keys.push_back("quest" + std::to_string(i));
+            table.Put(keys.back(), i);
+            PlayerPrefs::SetInt(keys.back(), i);
+            EncryptedPrefs::SetString(keys.back(), moneyText);
+        }
+
+        Register("BM_RawSqliteRead", BM_RawSqliteRead);
+        Register("BM_PlainStoreRead", BM_PlainStoreRead);
+        Register("BM_EncryptedStoreRead", BM_EncryptedStoreRead);
+        Register("BM_RawSqliteWrite", BM_RawSqliteWrite);
+        Register("BM_PlainStoreWrite", BM_PlainStoreWrite);
+        Register("BM_EncryptedStoreWrite", BM_EncryptedStoreWrite);
+        benchmark::RegisterBenchmark("BM_KeyDerivation", BM_KeyDerivation)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(kMinSeconds)
+            ->Repetitions(kRepetitions)
+            ->ReportAggregatesOnly(true);
+
+        MedianKeeper keeper;
+        benchmark::RunSpecifiedBenchmarks(&keeper);
+        benchmark::Shutdown();
+        std::fflush(stdout);
+
+        PrintRatio(keeper, "plain store read", "BM_PlainStoreRead", "BM_RawSqliteRead");
+        PrintRatio(keeper, "plain store write", "BM_PlainStoreWrite", "BM_RawSqliteWrite");
+        PrintRatio(keeper, "encrypted store read", "BM_EncryptedStoreRead", "BM_RawSqliteRead");
+        PrintRatio(keeper, "encrypted store write", "BM_EncryptedStoreWrite", "BM_RawSqliteWrite");
+        if (auto it = keeper.medians.find("BM_KeyDerivation"); it != keeper.medians.end())
+            std::printf("figure key derivation: %.1f ms (goal <= 50 ms)\n", it->second / 1e6);
+        Prefs::Close();
+        raw = nullptr;
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return 0;
+}

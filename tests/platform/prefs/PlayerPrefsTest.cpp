@@ -1,0 +1,148 @@
+#include "platform/prefs/PlayerPrefs.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/engine/Settings.h"
+#include "platform/prefs/EncryptedPrefs.h"
+#include "platform/prefs/Money.h"
+#include "platform/prefs/Prefs.h"
+#include "platform/prefs/PrefsTestSupport.h"
+
+namespace {
+
+enum class Backing { File, Memory };
+
+class PlayerPrefsTest : public ::testing::TestWithParam<Backing> {
+protected:
+    void SetUp() override { Reopen(); }
+    void TearDown() override { Prefs::Close(); }
+    void Reopen() {
+        if (GetParam() == Backing::File)
+            ASSERT_TRUE(Prefs::Open(dir.path(), Settings(), KdfStrength::Minimum));
+        else
+            ASSERT_TRUE(Prefs::OpenInMemory());
+    }
+    ScratchDir dir;
+};
+
+TEST_P(PlayerPrefsTest, AbsentKeysReadAsTheReadersDefault) {
+    EXPECT_FALSE(PlayerPrefs::HasKey("insurance"));
+    EXPECT_EQ(PlayerPrefs::GetInt("insurance"), 0);
+    EXPECT_EQ(PlayerPrefs::GetInt("progressAnimation", 1), 1);
+    EXPECT_EQ(PlayerPrefs::GetString("sound"), "");
+    EXPECT_EQ(PlayerPrefs::GetString("animation", "none"), "none");
+}
+
+TEST_P(PlayerPrefsTest, WrittenValuesReadBackAndOverwrite) {
+    PlayerPrefs::SetInt("quest7", 1);
+    PlayerPrefs::SetInt("quest7", 2);
+    PlayerPrefs::SetInt("min", INT32_MIN);
+    PlayerPrefs::SetString("language", "EN");
+    PlayerPrefs::SetString("language", "DE");
+    PlayerPrefs::SetString("empty", "");
+    EXPECT_EQ(PlayerPrefs::GetInt("quest7"), 2);
+    EXPECT_EQ(PlayerPrefs::GetInt("min", 5), INT32_MIN);
+    EXPECT_EQ(PlayerPrefs::GetString("language"), "DE");
+    EXPECT_TRUE(PlayerPrefs::HasKey("empty"));
+    EXPECT_EQ(PlayerPrefs::GetString("empty", "x"), "");
+}
+
+TEST_P(PlayerPrefsTest, ReadingTheOtherTypeGivesTheDefault) {
+    PlayerPrefs::SetString("timeMode", "12");
+    PlayerPrefs::SetInt("showSkin", 1);
+    EXPECT_EQ(PlayerPrefs::GetInt("timeMode", -1), -1);
+    EXPECT_EQ(PlayerPrefs::GetString("showSkin", "d"), "d");
+    EXPECT_TRUE(PlayerPrefs::HasKey("showSkin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, PlayerPrefsTest, ::testing::Values(Backing::File, Backing::Memory),
+                         [](const auto& info) { return info.param == Backing::File ? "File" : "Memory"; });
+
+class PlayerPrefsFileTest : public ::testing::Test {
+protected:
+    void TearDown() override { Prefs::Close(); }
+    void Open() { ASSERT_TRUE(Prefs::Open(dir.path(), Settings(), KdfStrength::Minimum)); }
+    ScratchDir dir;
+};
+
+TEST_F(PlayerPrefsFileTest, EntriesKeepTheirValueAndTypeAcrossAReopen) {
+    // Key names come from content; quotes and SQL in them must stay plain text.
+    const std::string odd = "quest'); DROP TABLE plain; --\xc3\xa9";
+    Open();
+    PlayerPrefs::SetString("timeMode", "12");
+    PlayerPrefs::SetInt("quest70", 3);
+    PlayerPrefs::SetString(odd, "still here");
+    Prefs::Close();
+
+    Open();
+    EXPECT_EQ(PlayerPrefs::GetString("timeMode"), "12");
+    EXPECT_EQ(PlayerPrefs::GetInt("timeMode", -1), -1);
+    EXPECT_EQ(PlayerPrefs::GetInt("quest70"), 3);
+    EXPECT_FALSE(PlayerPrefs::HasKey("quest7"));
+    EXPECT_EQ(PlayerPrefs::GetString(odd), "still here");
+}
+
+TEST_F(PlayerPrefsFileTest, AFileThatIsNotADatabaseLeavesTheSessionInMemory) {
+    { std::ofstream(dir.file(Prefs::kFileName)) << "this is not a database, just text long enough to look like one"; }
+    LogCapture log;
+    EXPECT_FALSE(Prefs::Open(dir.path(), Settings(), KdfStrength::Minimum));
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+    PlayerPrefs::SetInt("insurance", 1);
+    EXPECT_EQ(PlayerPrefs::GetInt("insurance"), 1);
+}
+
+TEST(PlayerPrefsBeforeStartUp, KeepsEntriesInMemoryAndSaysSoOnce) {
+    Prefs::Close();
+    LogCapture log;
+    PlayerPrefs::SetInt("insurance", 1);
+    EXPECT_EQ(PlayerPrefs::GetInt("insurance"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+    Prefs::Close();
+}
+
+// A child process writes and is killed with SIGKILL before it can close anything; the parent
+// then opens the same folder. Writes are commits of their own, so even unsaved ones survive.
+struct KillCase {
+    const char* name;
+    bool save;
+};
+void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
+
+
+class PrefsSurviveKillTest : public ::testing::TestWithParam<KillCase> {};
+
+TEST_P(PrefsSurviveKillTest, WrittenValuesSurviveTheWriterBeingKilled) {
+    ScratchDir dir;
+    Prefs::Close();  // the child must not inherit an open connection
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!Prefs::Open(dir.path(), Settings(), KdfStrength::Minimum)) _exit(2);
+        PlayerPrefs::SetInt("playedGames", 41);
+        PlayerPrefs::SetString("language", "HU");
+        EncryptedPrefs::SetInt("dayNo", 6);
+        Money::AddToTotal("newHighscore", 3'000'000'000, "0");
+        if (GetParam().save && !(PlayerPrefs::Save() && EncryptedPrefs::Save())) _exit(3);
+        raise(SIGKILL);
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+
+    ASSERT_TRUE(Prefs::Open(dir.path(), Settings(), KdfStrength::Minimum));
+    EXPECT_EQ(PlayerPrefs::GetInt("playedGames"), 41);
+    EXPECT_EQ(PlayerPrefs::GetString("language"), "HU");
+    EXPECT_EQ(EncryptedPrefs::GetInt("dayNo"), 6);
+    EXPECT_EQ(Money::ReadTotal("newHighscore", "0"), 3'000'000'000);
+    Prefs::Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, PrefsSurviveKillTest,
+                         ::testing::Values(KillCase{"Saved", true}, KillCase{"Unsaved", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
