@@ -19,6 +19,7 @@
 #include "platform/engine/Assets.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/Object.h"
+#include "platform/engine/Time.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -235,6 +236,31 @@ struct Convert<E, std::enable_if_t<std::is_enum_v<E>>> {
             }
         return false;
     }
+};
+
+// A wall-clock instant reads and writes as ISO-8601 UTC text.
+template <>
+struct Convert<UtcTime> {
+    static constexpr const char* kind = "string";
+    static Json ToJson(const UtcTime& v) { return FormatIsoUtc(v); }
+    static bool FromJson(const Json& j, UtcTime& out) {
+        if (!j.is_string()) return false;
+        auto t = ParseIsoUtc(j.get<std::string>());
+        if (!t) return false;
+        out = *t;
+        return true;
+    }
+};
+
+// A kept routine handle reads as its state; it cannot be set from outside.
+template <>
+struct Convert<Coroutine> {
+    static constexpr const char* kind = "json";
+    static Json ToJson(const Coroutine& c) {
+        if (!c) return nullptr;
+        return Json{{"running", c.IsRunning()}, {"finished", c.IsFinished()}};
+    }
+    static bool FromJson(const Json&, Coroutine&) { return false; }
 };
 
 // ---- type descriptions ----------------------------------------------------------------
