@@ -4,6 +4,24 @@
 #include "platform/prefs/PlayerPrefs.h"
 
 Localisation* Localisation::_instance = nullptr;
+LanguageChangedEvent Localisation::LangChange;
+
+int LanguageChangedEvent::Add(LanguageChanged listener) {
+    int token = nextToken_++;
+    listeners_.emplace_back(token, std::move(listener));
+    return token;
+}
+
+void LanguageChangedEvent::Remove(int token) {
+    std::erase_if(listeners_, [token](const auto& l) { return l.first == token; });
+}
+
+void LanguageChangedEvent::Raise() {
+    // A listener may subscribe or unsubscribe while it runs: walk a copy.
+    auto listeners = listeners_;
+    for (auto& [token, listener] : listeners)
+        if (listener) listener();
+}
 
 VANTARO_COMPONENT(Localisation) {
     t.Field("curLang", &Localisation::curLang);

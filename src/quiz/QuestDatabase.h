@@ -1,0 +1,28 @@
+#pragma once
+// Reading a question database text into records, with the checks that keep a bad edition
+// file from breaking a game: a question the round cannot play is left out, a repeated id
+// keeps its first question, and rungs without questions are reported.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quiz/Quest.h"
+
+struct QuestDatabaseResult {
+    bool parsed = false;     // false: the text is not a database; `questions` is empty
+    std::string error;       // where and why parsing failed
+    QuestJson questions;     // the questions kept, in database order
+    std::vector<std::string> problems;  // one line per question left out
+    std::vector<int> missingDifficulties;  // rungs 1..15 without a kept question
+};
+
+class QuestDatabase {
+public:
+    static constexpr int kFirstDifficulty = 1;
+    static constexpr int kLastDifficulty = 15;
+
+    // Reads members by name: absent keys keep the defaults, unknown keys are ignored.
+    static QuestDatabaseResult Parse(std::string_view text);
+    // The reasons a question cannot be played, empty when it can.
+    static std::string CheckQuest(const Quest& q);
+};

@@ -1,0 +1,142 @@
+#include "quiz/QuestionsHolder.h"
+
+#include <utility>
+
+#include "menu/LoadAssetBundles.h"
+#include "menu/Localisation.h"
+#include "platform/engine/Debug.h"
+#include "platform/engine/Registry.h"
+#include "platform/engine/Time.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "quiz/QuestDatabase.h"
+
+QuestionsHolder* QuestionsHolder::_instance = nullptr;
+
+VANTARO_COMPONENT(QuestionsHolder) {
+    t.Field("questions", &QuestionsHolder::questions);
+    t.Field("assetBunlesLoader", &QuestionsHolder::assetBunlesLoader);
+    t.Field("questionsForDiff", &QuestionsHolder::questionsForDiff);
+    t.Op("LoadQuestions", &QuestionsHolder::LoadQuestions);
+    t.Op("GetQuestionForDifficulty", &QuestionsHolder::GetQuestionForDifficulty);
+    t.Op("GetDailyQuestionForDifficulty", &QuestionsHolder::GetDailyQuestionForDifficulty);
+    t.Op("GetQuestById", &QuestionsHolder::GetQuestById);
+}
+
+namespace {
+std::string SeenKey(int id) { return "quest" + std::to_string(id); }
+}  // namespace
+
+void QuestionsHolder::Awake() {
+    if (_instance && _instance != this) {
+        Destroy(gameObject);
+        return;
+    }
+    _instance = this;
+    questionsForDiff.clear();
+}
+
+void QuestionsHolder::OnEnable() {
+    // A second bank destroys itself in Awake; it must not load databases meanwhile.
+    if (_instance != this || langChangeToken_) return;
+    langChangeToken_ = Localisation::LangChange.Add([this] { LoadQuestions(); });
+}
+
+void QuestionsHolder::OnDisable() {
+    if (!langChangeToken_) return;
+    Localisation::LangChange.Remove(langChangeToken_);
+    langChangeToken_ = 0;
+}
+
+void QuestionsHolder::OnDestroy() {
+    OnDisable();
+    if (_instance == this) _instance = nullptr;
+}
+
+void QuestionsHolder::LoadQuestions() {
+    if (!assetBunlesLoader) {
+        Debug::LogWarning("QuestionsHolder: no content loader, questions not loaded");
+        return;
+    }
+    std::string lang = Localisation::_instance ? Localisation::_instance->curLang : std::string();
+    auto asset = assetBunlesLoader->LoadQuestions(lang);
+    if (!asset) {
+        Debug::LogWarning("QuestionsHolder: no question database for \"" + lang + "\", keeping the previous one");
+        return;
+    }
+    LoadDatabaseText(asset->text, asset->path.empty() ? asset->name : asset->path);
+}
+
+bool QuestionsHolder::LoadDatabaseText(const std::string& text, const std::string& source) {
+    QuestDatabaseResult result = QuestDatabase::Parse(text);
+    if (!result.parsed) {
+        Debug::LogError("Question database " + source + " does not parse (" + result.error +
+                        "); keeping the previous database");
+        return false;
+    }
+    for (auto& problem : result.problems) Debug::LogWarning("Question database " + source + ": " + problem);
+    if (!result.missingDifficulties.empty()) {
+        std::string list;
+        for (int d : result.missingDifficulties) list += (list.empty() ? "" : ", ") + std::to_string(d);
+        Debug::LogError("Question database " + source + " has no question of difficulty " + list);
+    }
+    // The scratch list points into the old records; it is refilled before every use anyway.
+    questionsForDiff.clear();
+    questions = std::move(result.questions);
+    Debug::Log("Question database " + source + " loaded: " + std::to_string(questions.questions.size()) +
+               " questions");
+    return true;
+}
+
+Quest* QuestionsHolder::GetQuestionForDifficulty(int diff) {
+    questionsForDiff.clear();
+    for (auto& q : questions.questions)
+        if (q.difficulty == diff) questionsForDiff.push_back(&q);
+    const int count = static_cast<int>(questionsForDiff.size());
+    if (count == 0) {
+        Debug::LogError("No question of difficulty " + std::to_string(diff));
+        return nullptr;
+    }
+
+    auto& random = Chance::game();
+    for (int i = 0; i < count; ++i) std::swap(questionsForDiff[i], questionsForDiff[random.Range(i, count)]);
+
+    int chosen = -1;
+    int smallest = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::string key = SeenKey(questionsForDiff[i]->id);
+        if (!PlayerPrefs::HasKey(key)) {
+            PlayerPrefs::SetInt(key, 1);
+            return questionsForDiff[i];
+        }
+        const int seen = PlayerPrefs::GetInt(key);
+        if (chosen < 0 || seen < smallest) {
+            chosen = i;
+            smallest = seen;
+        }
+    }
+    // Every question of the rung has been shown: the least shown comes again.
+    PlayerPrefs::SetInt(SeenKey(questionsForDiff[chosen]->id), smallest + 1);
+    // TODO(analytics): MainAnalytics::_instance->SendSeenAllQuestions(diff)
+    return questionsForDiff[chosen];
+}
+
+Quest* QuestionsHolder::GetDailyQuestionForDifficulty(int diff, int dayNo) {
+    questionsForDiff.clear();
+    for (auto& q : questions.questions)
+        if (q.difficulty == diff) questionsForDiff.push_back(&q);
+    const int count = static_cast<int>(questionsForDiff.size());
+    if (count == 0 || dayNo <= 0) {
+        Debug::LogError("No daily question of difficulty " + std::to_string(diff) + " for day " +
+                        std::to_string(dayNo));
+        return nullptr;
+    }
+    // Days past the count wrap by dayNo mod count, so day count + 1 takes entry 1.
+    const int index = count < dayNo ? dayNo % count : dayNo - 1;
+    return questionsForDiff[index];
+}
+
+Quest* QuestionsHolder::GetQuestById(int questId) {
+    for (auto& q : questions.questions)
+        if (q.id == questId) return &q;
+    return nullptr;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The question bank: the question database of the current language, handing out one
+// question at a time. It owns the records; callers get pointers into `questions` that stay
+// valid until the next database load.
+#include <string>
+#include <vector>
+
+#include "platform/engine/Object.h"
+#include "quiz/Quest.h"
+
+class LoadAssetBundles;
+
+class QuestionsHolder : public Component {
+public:
+    static QuestionsHolder* _instance;
+
+    QuestJson questions;                             // replaced as a whole on each load
+    LoadAssetBundles* assetBunlesLoader = nullptr;   // scene-bound
+    std::vector<Quest*> questionsForDiff;            // scratch list reused by every selection
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+    // Loads the database of Localisation's current language from its content package.
+    void LoadQuestions();
+    // A random question of the rung, unseen ones first; null (logged) when the rung is empty.
+    Quest* GetQuestionForDifficulty(int diff);
+    // The daily challenge's question of the rung for day 1..366; null (logged) when the rung
+    // is empty or the day is not positive.
+    Quest* GetDailyQuestionForDifficulty(int diff, int dayNo);
+    // The first question with that id in database order, or null.
+    Quest* GetQuestById(int questId);
+
+    // Parses and checks a database text and, when it parses, makes it the bank's database;
+    // a text that does not parse keeps the previous one. `source` names it in the log.
+    // Returns whether the database was replaced.
+    bool LoadDatabaseText(const std::string& text, const std::string& source);
+
+private:
+    int langChangeToken_ = 0;
+};
