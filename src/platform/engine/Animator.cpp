@@ -132,7 +132,8 @@ bool LoadAnimationSection(const Json& scene, std::string& error) {
             auto c = std::make_shared<AnimatorController>();
             c->name = name;
             c->entry = cj.value("entry", "");
-            for (auto& [sname, sj] : cj.value("states", Json::object()).items()) {
+            const Json states = cj.value("states", Json::object());
+            for (auto& [sname, sj] : states.items()) {
                 AnimatorState st;
                 st.name = sname;
                 st.next = sj.value("next", "");

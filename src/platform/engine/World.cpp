@@ -5,12 +5,14 @@
 #include "platform/engine/World.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "platform/engine/Animator.h"
 #include "platform/engine/Audio.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/Input.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/UI.h"
 
@@ -25,6 +27,7 @@ void VantaroRegister_Animator();
 void VantaroRegister_AudioSource();
 void VantaroRegister_AudioListener();
 void VantaroRegister_ParticleSystem();
+void VantaroRegister_KeyShortcut();
 
 namespace {
 void RegisterEngineTypes() {
@@ -41,6 +44,7 @@ void RegisterEngineTypes() {
     VantaroRegister_AudioSource();
     VantaroRegister_AudioListener();
     VantaroRegister_ParticleSystem();
+    VantaroRegister_KeyShortcut();
 }
 
 World* current = nullptr;
@@ -64,7 +68,10 @@ World::World(const WorldOptions& o)
 
 World::~World() {
     // Everything gets its OnDisable/OnDestroy, persistent objects too.
-    for (auto& r : roots_) MarkForDestroy(r.get());
+    batching_ = true;
+    std::vector<GameObject*> all;
+    for (auto& r : roots_) all.push_back(r.get());
+    for (auto* r : all) MarkForDestroy(r);
     std::vector<GameObject*> objs = std::move(pendingObjects_);
     std::vector<Component*> comps = std::move(pendingComponents_);
     DestroyNow(objs, comps);
@@ -90,6 +97,7 @@ void World::RemoveFrameHook(int id) { frameHooks_.erase(id); }
 void World::Step(double dt) {
     clock.Advance(dt);
     inFrame_ = true;
+    Input::BeginFrame();
     auto hooks = frameHooks_;
     for (auto& [id, h] : hooks) h();
     RunStarts();
@@ -113,12 +121,14 @@ void World::SetPaused(bool paused) {
 
 // ---- lifecycle ----------------------------------------------------------------------
 namespace {
-void Walk(GameObject* o, const std::function<void(GameObject*)>& fn, bool activeOnly) {
-    if (activeOnly && !o->activeSelf()) return;
+// activeOnly skips children switched off themselves; the starting object is always visited
+// (it is the one whose own flag just changed).
+void Walk(GameObject* o, const std::function<void(GameObject*)>& fn, bool activeOnly, bool first = true) {
+    if (activeOnly && !first && !o->activeSelf()) return;
     fn(o);
     std::vector<GameObject*> kids;
     for (auto& c : o->children()) kids.push_back(c.get());
-    for (auto* k : kids) Walk(k, fn, activeOnly);
+    for (auto* k : kids) Walk(k, fn, activeOnly, false);
 }
 
 std::vector<Component*> ComponentsOf(GameObject* o) {
@@ -132,8 +142,10 @@ std::vector<Component*> World::AllComponents(bool includeInactive) const {
     std::vector<Component*> out;
     std::vector<GameObject*> rs;
     for (auto& r : roots_) rs.push_back(r.get());
-    for (auto* r : rs)
+    for (auto* r : rs) {
+        if (!includeInactive && !r->activeSelf()) continue;
         Walk(r, [&](GameObject* o) { for (auto* c : ComponentsOf(o)) out.push_back(c); }, !includeInactive);
+    }
     return out;
 }
 
@@ -276,14 +288,14 @@ void World::MarkForDestroy(GameObject* object) {
         for (auto& c : o->components()) c->destroyed_ = true;
     }, false);
     pendingObjects_.push_back(object);
-    if (!inFrame_ && !building_) EndOfFrame();
+    if (!inFrame_ && !building_ && !batching_) EndOfFrame();
 }
 
 void World::MarkForDestroy(Component* component) {
     if (!component || component->destroyed_) return;
     component->destroyed_ = true;
     pendingComponents_.push_back(component);
-    if (!inFrame_ && !building_) EndOfFrame();
+    if (!inFrame_ && !building_ && !batching_) EndOfFrame();
 }
 
 void World::DisableAndDestroy(GameObject* o, DeadSet& dead) {
@@ -523,6 +535,13 @@ bool World::LoadScene(const std::string& name) {
     }
     bool ok = false;
     std::string text = ReadFile(Resources::Root() + "/Scenes/" + name + ".json", ok);
+    // Extra scene folders (test fixtures, a maker's work in progress), after the build's own.
+    if (const char* extra = std::getenv("VANTARO_SCENE_PATH"); !ok && extra) {
+        std::stringstream dirs(extra);
+        std::string dir;
+        while (!ok && std::getline(dirs, dir, ':'))
+            if (!dir.empty()) text = ReadFile(dir + "/" + name + ".json", ok);
+    }
     if (!ok) {
         Debug::LogError("Scene '" + name + "' couldn't be loaded because it has not been added to the build");
         return false;
@@ -536,8 +555,12 @@ bool World::LoadScene(const std::string& name) {
 }
 
 void World::UnloadSceneObjects() {
+    batching_ = true;
+    std::vector<GameObject*> doomed;
     for (auto& r : roots_)
-        if (!r->persistent_) MarkForDestroy(r.get());
+        if (!r->persistent_) doomed.push_back(r.get());
+    for (auto* r : doomed) MarkForDestroy(r);
+    batching_ = false;
     auto objs = std::move(pendingObjects_);
     auto comps = std::move(pendingComponents_);
     pendingObjects_.clear();
@@ -564,7 +587,8 @@ bool World::LoadSceneFromJson(const std::string& name, const Json& scene) {
         objects.push_back(std::move(e));
     }
     UnloadSceneObjects();
-    for (auto& [mname, mj] : scene.value("materials", Json::object()).items()) {
+    const Json materials = scene.value("materials", Json::object());
+    for (auto& [mname, mj] : materials.items()) {
         auto m = std::make_shared<Material>();
         m->name = mname;
         for (auto& [k, v] : mj.items())

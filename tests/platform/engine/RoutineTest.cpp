@@ -85,6 +85,7 @@ TEST(Routine, DeactivatingTheObjectStopsItsRoutines) {
 TEST(Invoke, CallsARegisteredOperationByNameAfterItsDelay) {
     TestWorld w;
     auto* p = w.Make("A")->AddComponent<Probe>();
+    w.Frames(1);
     Probe::Journal().clear();
     p->Invoke("Ping", 2);
     EXPECT_TRUE(p->IsInvoking("Ping"));
@@ -98,6 +99,7 @@ TEST(Invoke, CallsARegisteredOperationByNameAfterItsDelay) {
 TEST(Invoke, CancelledAndUnknownCallsNeverRun) {
     TestWorld w;
     auto* p = w.Make("A")->AddComponent<Probe>();
+    w.Frames(1);
     Probe::Journal().clear();
     p->Invoke("Ping", 1);
     p->CancelInvoke("Ping");

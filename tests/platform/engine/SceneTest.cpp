@@ -124,10 +124,11 @@ TEST_F(SceneFixture, TapsDoNotReachButtonsThatCannotTakeThem) {
 TEST_F(SceneFixture, TriggersMoveTheAnimatorAndItsClipsTweenAndCallEvents) {
     auto* anim = w->Find("Canvas/Window")->GetComponent<Animator>();
     auto* group = w->Find("Canvas/Window")->GetComponent<CanvasGroup>();
-    EXPECT_TRUE(anim->IsInState("Hidden"));
-    anim->SetTrigger("Hide");  // no transition from Hidden: stays pending
-    anim->SetTrigger("Show");
+    w.Frames(1);
     Probe::Journal().clear();
+    EXPECT_TRUE(anim->IsInState("Hidden"));
+    anim->SetTrigger("Show");
+    EXPECT_TRUE(anim->IsInState("Hidden"));  // acted on by the next frame
     w.Frames(1);
     EXPECT_TRUE(anim->IsInState("Show"));
     w.Seconds(0.25);
@@ -136,13 +137,22 @@ TEST_F(SceneFixture, TriggersMoveTheAnimatorAndItsClipsTweenAndCallEvents) {
     EXPECT_TRUE(anim->IsInState("Stay"));
     EXPECT_EQ(group->alpha, 1.0f);
     EXPECT_EQ(Probe::Journal(), (std::vector<std::string>{"Window:Ping"}));
-    // The pending Hide fires once the state allows it, and its clip switches the button off.
-    w.Frames(1);
-    EXPECT_TRUE(anim->IsInState("Hide"));
+    anim->SetTrigger("Hide");
     w.Seconds(0.3);
+    EXPECT_TRUE(anim->IsInState("Hide"));
     EXPECT_FALSE(w->Find("Canvas/Window/Ok")->activeSelf());
-    EXPECT_EQ(anim->TakeReceivedTriggers(), (std::vector<std::string>{"Hide", "Show"}));
+    EXPECT_EQ(anim->TakeReceivedTriggers(), (std::vector<std::string>{"Show", "Hide"}));
     EXPECT_TRUE(anim->TakeReceivedTriggers().empty());
+}
+
+TEST_F(SceneFixture, ATriggerWithNoTransitionWaitsUntilOneTakesIt) {
+    auto* anim = w->Find("Canvas/Window")->GetComponent<Animator>();
+    anim->SetTrigger("Hide");  // nothing leaves Hidden on Hide
+    w.Frames(2);
+    EXPECT_TRUE(anim->IsInState("Hidden"));
+    anim->SetTrigger("Show");
+    w.Seconds(0.6);  // Show plays out into Stay, where the waiting Hide is taken
+    EXPECT_TRUE(anim->IsInState("Hide"));
 }
 
 TEST(Audio, OneShotsLayerOnASourceAndStopEndsThemToo) {
