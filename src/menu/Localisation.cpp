@@ -42,3 +42,5 @@ void Localisation::OnDestroy() {
 }
 
 void Localisation::CheckLocale() { curLang = PlayerPrefs::GetString("language"); }
+
+std::string Localisation::GetLocalisedValue(const std::string&) const { return ""; }

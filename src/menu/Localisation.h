@@ -35,4 +35,7 @@ public:
 
     // Reads the stored "language" into curLang.
     void CheckLocale();
+
+    // The dictionary text of a key; "" until the dictionary is loaded.
+    std::string GetLocalisedValue(const std::string& key) const;
 };

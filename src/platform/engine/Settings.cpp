@@ -92,3 +92,14 @@ std::string Settings::EnvironmentName(std::string_view key) {
     }
     return name;
 }
+
+namespace {
+Settings& CurrentSettings() {
+    static Settings current;
+    return current;
+}
+}  // namespace
+
+const Settings& Settings::Current() { return CurrentSettings(); }
+
+void Settings::SetCurrent(const Settings& settings) { CurrentSettings() = settings; }

@@ -32,6 +32,11 @@ public:
 
     static std::string EnvironmentName(std::string_view key);
 
+    // The running game's settings, for components that need an address or a table. The
+    // session sets them when it starts; until then they are empty.
+    static const Settings& Current();
+    static void SetCurrent(const Settings& settings);
+
 private:
     nlohmann::json values_ = nlohmann::json::object();
 };

@@ -9,6 +9,8 @@
 #include "platform/engine/EnginePaths.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Web.h"
+#include "platform/ads/AdsFake.h"
+#include "platform/gameservices/GameServicesFake.h"
 #include "platform/headless/ApplicationFake.h"
 #include "platform/headless/WebFake.h"
 #include "platform/prefs/PlayerPrefs.h"
@@ -39,6 +41,7 @@ std::unique_ptr<Session> Session::Start(const SessionOptions& o, std::string& er
     Resources::SetRoot(resources);
     std::string shipped = (fs::path(resources).parent_path() / "settings.json").string();
     s->settings_ = Settings::Load(shipped, o.configFile);
+    Settings::SetCurrent(s->settings_);
     if (!o.configFile.empty() && !fs::exists(o.configFile)) {
         error = "no config file " + o.configFile;
         return nullptr;
@@ -48,6 +51,8 @@ std::unique_ptr<Session> Session::Start(const SessionOptions& o, std::string& er
     if (o.fakeServices) {
         ApplicationFake::Install();
         WebFake::Install();
+        GameServicesFake::Install();
+        AdsFake::Install();
     } else {
         Application::SetHost(std::make_unique<SystemApplicationHost>());
         Web::SetBackend(CreateCurlWebBackend());

@@ -1,0 +1,34 @@
+#pragma once
+// The main menu's actions: starting games, the daily challenge, the settings switches.
+#include <string>
+
+#include "platform/engine/Object.h"
+
+class AudioListener;
+class GameLogic;
+class GameUI;
+class MenuUI;
+class SoundControl;
+
+class MainMenu : public Component {
+public:
+    // Scene-bound
+    GameLogic* gameLogic = nullptr;
+    GameUI* gameUIScript = nullptr;
+    MenuUI* uiScript = nullptr;
+    SoundControl* soundScript = nullptr;
+    bool canPress = true;  // false while a game runs
+    AudioListener* audioListen = nullptr;
+
+    void Awake() override;
+    void Start() override;
+
+    void ChooseGameMode(const std::string& gameMode);
+    void NewGame();
+    void DailyChallenge();
+    // The date of UTC now minus 7 h, "MM/dd/yyyy": the daily attempts roll over at 07:00 UTC.
+    static std::string GetDayString();
+    // Encrypted key of today's daily-challenge attempts, and the count with its default of 2.
+    static std::string AttemptsKey();
+    static int GetTodayAttempts();
+};
