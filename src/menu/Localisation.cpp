@@ -44,3 +44,7 @@ void Localisation::OnDestroy() {
 void Localisation::CheckLocale() { curLang = PlayerPrefs::GetString("language"); }
 
 std::string Localisation::GetLocalisedValue(const std::string&) const { return ""; }
+
+std::string Localisation::GetCallText() const { return ""; }
+
+std::string Localisation::GetQuote() const { return ""; }

@@ -38,4 +38,8 @@ public:
 
     // The dictionary text of a key; "" until the dictionary is loaded.
     std::string GetLocalisedValue(const std::string& key) const;
+    // A random line of the friend's answers ("answerThink"); "" when the list is missing.
+    std::string GetCallText() const;
+    // A random quote for the end window; "" when there is none.
+    std::string GetQuote() const;
 };
