@@ -1,6 +1,7 @@
 #pragma once
 // The round controller: runs one game from the first question to the booking of its
 // result. It decides; the game screen shows and the sound player plays.
+#include <array>
 #include <string>
 
 #include "platform/engine/Object.h"
@@ -91,18 +92,26 @@ public:
 
     // Day of the year (1 to 366) of the daily challenge: it rolls over at 07:00 UTC.
     static int GetDayNo(UtcTime now);
+    // The audience's votes for A to D: the right answer gets the largest share, at worst shared.
+    static std::array<int, 4> DrawAudienceShares(int rightAnswer);
 
 private:
     void LoadQuestion(Quest* question);
+    void PrepareQuestion(Quest& question);
     void ShuffleAnswers(Quest& question);
     void ShowOnScreen(Quest& question);
+    void StartAnswerTimer(int seconds);
     void StopGameRoutines();
+    void EndWithoutQuestion();
+    void ReportLifeline(int matchNumber, const std::string& name);
     Routine AnswerTick();
     Routine CheckAnswer();
     bool QuestionOpen() const;
     bool IsLastQuestion() const;
 
-    bool booked_ = false;           // a game is booked once, whichever path ends it
-    bool endControlsUp_ = false;    // the continue offer may act only while these are up
-    bool secondTry_ = false;        // a forgiven wrong tap: the next tap answers again
+    // Before the first game there is nothing to end or book.
+    bool gameOver_ = true;        // GameOver ran for this game
+    bool booked_ = true;          // a game is booked once, whichever path ends it
+    bool endControlsUp_ = false;  // a continue video may act only while these are up
+    bool secondTry_ = false;      // a forgiven wrong tap: the next tap answers again
 };
