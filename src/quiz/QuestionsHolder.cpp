@@ -1,5 +1,7 @@
 #include "quiz/QuestionsHolder.h"
 
+#include <fstream>
+#include <sstream>
 #include <utility>
 
 #include "menu/LoadAssetBundles.h"
@@ -7,8 +9,10 @@
 #include "platform/engine/Debug.h"
 #include "platform/engine/Registry.h"
 #include "platform/engine/Time.h"
+#include "platform/headless/ConsoleExtensions.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "quiz/QuestDatabase.h"
+#include "services/MainAnalytics.h"
 
 QuestionsHolder* QuestionsHolder::_instance = nullptr;
 
@@ -24,6 +28,27 @@ VANTARO_COMPONENT(QuestionsHolder) {
 
 namespace {
 std::string SeenKey(int id) { return "quest" + std::to_string(id); }
+
+// `fixture questions <file>`: the file becomes the bank's database, through the same checks
+// as a package's text.
+ConsoleReply QuestionsFixture(const std::vector<std::string>& args) {
+    if (args.size() != 1) return ConsoleReply::Fail("fixture questions <file>");
+    auto* bank = QuestionsHolder::_instance;
+    if (!bank) return ConsoleReply::Fail("no question bank in the scene");
+    std::ifstream file(args[0], std::ios::binary);
+    if (!file) return ConsoleReply::Fail("cannot read " + args[0]);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string error;
+    if (!bank->LoadDatabaseText(text.str(), args[0], &error)) return ConsoleReply::Fail(error);
+    return ConsoleReply::Ok(static_cast<int>(bank->questions.questions.size()));
+}
+
+[[maybe_unused]] const bool questionsFixtureAdded = [] {
+    ConsoleExtensions::AddFixture("questions", "fixture questions <file>: the file becomes the question database",
+                                  QuestionsFixture);
+    return true;
+}();
 }  // namespace
 
 void QuestionsHolder::Awake() {
@@ -66,14 +91,15 @@ void QuestionsHolder::LoadQuestions() {
     LoadDatabaseText(asset->text, asset->path.empty() ? asset->name : asset->path);
 }
 
-bool QuestionsHolder::LoadDatabaseText(const std::string& text, const std::string& source) {
+bool QuestionsHolder::LoadDatabaseText(const std::string& text, const std::string& source, std::string* error) {
     QuestDatabaseResult result = QuestDatabase::Parse(text);
+    for (auto& problem : result.problems) Debug::LogWarning("Question database " + source + ": " + problem);
     if (!result.parsed) {
-        Debug::LogError("Question database " + source + " does not parse (" + result.error +
-                        "); keeping the previous database");
+        if (error) *error = result.error;
+        Debug::LogError("Question database " + source + " not loaded, " + result.error +
+                        "; keeping the previous database");
         return false;
     }
-    for (auto& problem : result.problems) Debug::LogWarning("Question database " + source + ": " + problem);
     if (!result.missingDifficulties.empty()) {
         std::string list;
         for (int d : result.missingDifficulties) list += (list.empty() ? "" : ", ") + std::to_string(d);
@@ -116,7 +142,7 @@ Quest* QuestionsHolder::GetQuestionForDifficulty(int diff) {
     }
     // Every question of the rung has been shown: the least shown comes again.
     PlayerPrefs::SetInt(SeenKey(questionsForDiff[chosen]->id), smallest + 1);
-    // TODO(analytics): MainAnalytics::_instance->SendSeenAllQuestions(diff)
+    if (MainAnalytics::_instance) MainAnalytics::_instance->SendSeenAllQuestions(diff);
     return questionsForDiff[chosen];
 }
 

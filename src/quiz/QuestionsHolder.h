@@ -35,8 +35,8 @@ public:
 
     // Parses and checks a database text and, when it parses, makes it the bank's database;
     // a text that does not parse keeps the previous one. `source` names it in the log.
-    // Returns whether the database was replaced.
-    bool LoadDatabaseText(const std::string& text, const std::string& source);
+    // Returns whether the database was replaced; `error` receives why not.
+    bool LoadDatabaseText(const std::string& text, const std::string& source, std::string* error = nullptr);
 
 private:
     int langChangeToken_ = 0;
