@@ -78,14 +78,19 @@ std::shared_ptr<T> LoadCached(const char* kind, const std::string& path,
 
     auto file = Find(path, extensions);
     if (!file) {
-        Debug::LogWarning(std::string("Resources: no ") + kind + " at \"" + path + "\"");
+        // Appended piece by piece: GCC 12 warns falsely on a chain of + here.
+        std::string message = "Resources: no ";
+        message.append(kind).append(" at \"").append(path).append("\"");
+        Debug::LogWarning(message);
         return nullptr;
     }
     auto asset = std::make_shared<T>();
     asset->name = LastPart(path);
     asset->path = path;
     if (!make(*file, *asset)) {
-        Debug::LogWarning(std::string("Resources: unreadable ") + kind + " " + file->string());
+        std::string message = "Resources: unreadable ";
+        message.append(kind).append(" ").append(file->string());
+        Debug::LogWarning(message);
         return nullptr;
     }
     cache[key] = asset;
