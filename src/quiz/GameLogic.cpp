@@ -422,14 +422,19 @@ void GameLogic::StopTimer() {
     if (timerCoroutine) StopCoroutine(timerCoroutine);
 }
 
+// The screen calls this when the player leaves for the menu: the game is abandoned, so the
+// confirmation popup left up there, a late tap or a late continue video must find no open question.
 void GameLogic::StopCheckAnswer() {
     if (checkAnswerCoroutine) StopCoroutine(checkAnswerCoroutine);
+    answerNow = false;
+    secondTry_ = false;
+    endControlsUp_ = false;
 }
 
 void GameLogic::StopGameRoutines() {
     if (timerCoroutine) StopCoroutine(timerCoroutine);
     timerCoroutine.Reset();
-    StopCheckAnswer();
+    if (checkAnswerCoroutine) StopCoroutine(checkAnswerCoroutine);
     checkAnswerCoroutine.Reset();
     CancelInvoke("GameOver");
 }

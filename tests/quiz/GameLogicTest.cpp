@@ -6,9 +6,13 @@
 #include <set>
 #include <string>
 
+#include "platform/engine/Animator.h"
+#include "platform/engine/UI.h"
 #include "platform/prefs/Money.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "quiz/GameUI.h"
 #include "quiz/QuestionsHolder.h"
+#include "quiz/SoundControl.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -490,6 +494,117 @@ TEST_F(GameLogicTest, DailyQuestionsChangeAtSevenUtc) {
                           Row{"2026-03-01T12:00:00Z", 60}, Row{"2024-12-31T23:00:00Z", 366}}) {
         EXPECT_EQ(GameLogic::GetDayNo(*ParseIsoUtc(r.utc)), r.dayNo) << r.utc;
     }
+}
+
+// The same over a bare screen and sound player: just the widgets the lifelines, the
+// confirmation and the jingle touch.
+class GameLogicScreenTest : public GameLogicTest {
+protected:
+    void SetUp() override {
+        GameLogicTest::SetUp();
+        auto* root = tw.Make("Screen");
+        ui = root->AddComponent<GameUI>();
+        sound = root->AddComponent<SoundControl>();
+        Button** buttons[] = {&ui->answerAButton, &ui->answerBButton, &ui->answerCButton, &ui->answerDButton};
+        Animator** animators[] = {&ui->answerAnimatorA, &ui->answerAnimatorB, &ui->answerAnimatorC,
+                                  &ui->answerAnimatorD};
+        for (int i = 0; i < 4; ++i) {
+            auto* answer = tw.Make(std::string("Answer") + char('A' + i), root);
+            *buttons[i] = answer->AddComponent<Button>();
+            *animators[i] = answer->AddComponent<Animator>();
+        }
+        ui->fiftyButton = tw.Make("Fifty", root)->AddComponent<Button>();
+        ui->noSignFifty = tw.Make("NoSignFifty", root);
+        ui->callButton = tw.Make("Call", root)->AddComponent<Button>();
+        ui->callAnswerText = tw.Make("CallAnswer", root)->AddComponent<Text>();
+        ui->insurancePopup = tw.Make("Insurance", root);
+        ui->logicScript = logic;
+        ui->soundScript = sound;
+        auto jingle = std::make_shared<AudioClip>();
+        jingle->length = 8;
+        sound->gameStart = jingle;
+        logic->uiScript = ui;
+        logic->soundScript = sound;
+        tw.Wake(root);
+        tw.Frames(1);
+    }
+
+    Button* AnswerButton(int n) const {
+        Button* b[] = {ui->answerAButton, ui->answerBButton, ui->answerCButton, ui->answerDButton};
+        return b[n - 1];
+    }
+    Animator* AnswerAnimator(int n) const {
+        Animator* a[] = {ui->answerAnimatorA, ui->answerAnimatorB, ui->answerAnimatorC, ui->answerAnimatorD};
+        return a[n - 1];
+    }
+
+    GameUI* ui = nullptr;
+    SoundControl* sound = nullptr;
+};
+
+TEST_F(GameLogicScreenTest, FiftyFiftyTakesAwayExactlyTwoWrongAnswers) {
+    for (int draw = 0; draw < 3; ++draw)
+        for (int game = 0; game < 8; ++game) {
+            Start("classic");
+            int right = logic->correctAnswer;
+            std::vector<int> wrong;
+            for (int n = 1; n <= 4; ++n)
+                if (n != right) wrong.push_back(n);
+            int kept = wrong[draw];
+            wrong.erase(wrong.begin() + draw);
+            for (int n = 1; n <= 4; ++n) AnswerAnimator(n)->TakeReceivedTriggers();
+
+            Chance::game().Script(draw);
+            logic->UseHintFiftyFifty();
+            SCOPED_TRACE("right " + std::to_string(right) + ", draw " + std::to_string(draw));
+            EXPECT_TRUE(AnswerButton(right)->interactable);
+            EXPECT_TRUE(AnswerButton(kept)->interactable);
+            EXPECT_FALSE(AnswerButton(wrong[0])->interactable);
+            EXPECT_FALSE(AnswerButton(wrong[1])->interactable);
+            EXPECT_EQ(AnswerAnimator(wrong[0])->TakeReceivedTriggers(), std::vector<std::string>{"GoRight"});
+            EXPECT_EQ(AnswerAnimator(wrong[1])->TakeReceivedTriggers(), std::vector<std::string>{"GoLeft"});
+            EXPECT_TRUE(AnswerAnimator(right)->TakeReceivedTriggers().empty());
+            EXPECT_FALSE(ui->fiftyButton->interactable);
+        }
+}
+
+TEST_F(GameLogicScreenTest, TheFriendNamesTheRightAnswer) {
+    for (int game = 0; game < 12; ++game) {
+        Start("classic");
+        logic->UseHintCall();
+        EXPECT_EQ(ui->callAnswerText->text, std::string(1, char('A' + logic->correctAnswer - 1)));
+    }
+}
+
+TEST_F(GameLogicScreenTest, TimeUpClosesTheConfirmationPopup) {
+    PlayerPrefs::SetInt("insurance", 1);
+    Start("time");
+    logic->ChooseAnswer(logic->correctAnswer);
+    ASSERT_TRUE(ui->insurancePopup->activeSelf());
+    tw.Seconds(61.5);
+    EXPECT_FALSE(ui->insurancePopup->activeSelf());
+    PlayerPrefs::SetInt("insurance", 0);
+}
+
+TEST_F(GameLogicScreenTest, AConfirmationLeftUpInTheMenuAnswersNothing) {
+    PlayerPrefs::SetInt("insurance", 1);
+    Start("classic");
+    logic->ChooseAnswer(logic->correctAnswer);
+    ui->GoMenu();
+    ASSERT_TRUE(ui->insurancePopup->activeSelf());
+    logic->AgreedAnswer(true);
+    tw.Seconds(3);
+    EXPECT_EQ(logic->passedQuestion, 0);
+    EXPECT_FALSE(logic->checkAnswerCoroutine);
+    PlayerPrefs::SetInt("insurance", 0);
+}
+
+TEST_F(GameLogicScreenTest, GameOverStopsTheStartJingle) {
+    Start("classic");
+    ASSERT_TRUE(sound->soundTickCoroutine.IsRunning());  // question 1 starts with the jingle
+    logic->TakeMoney();
+    tw.Seconds(2.1);
+    EXPECT_FALSE(sound->soundTickCoroutine.IsRunning());
 }
 
 }  // namespace
