@@ -15,7 +15,7 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	@$(BUILD)/vantaro-headless
+	@$(BUILD)/vantaro
 
 test: build
 	@ctest --preset $(PRESET) -j $(JOBS)

@@ -1,0 +1,149 @@
+// The game in a desktop window.
+//   vantaro [--data DIR] [--config FILE] [--window WxH] [--fps N] [--edition XX]
+// Hidden, for tools and benchmarks: --scene NAME, --frames N, --report-first-frame,
+// --hidden, --no-vsync.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/engine/Audio.h"
+#include "platform/engine/Debug.h"
+#include "platform/headless/Session.h"
+#include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/Window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+struct Options {
+    SessionOptions session;
+    WindowOptions window;
+    RunOptions run;
+    std::string edition;
+};
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: vantaro [--data DIR] [--config FILE] [--window WxH] [--fps N] [--edition XX]\n");
+}
+
+// The per-user data folder: $XDG_DATA_HOME/vantaro, else ~/.local/share/vantaro.
+std::string DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return (fs::path(xdg) / "vantaro").string();
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return (fs::path(home) / ".local" / "share" / "vantaro").string();
+    return (fs::current_path() / "vantaro-data").string();
+}
+
+bool ParseInt(const std::string& s, int& out) {
+    char* end = nullptr;
+    long v = std::strtol(s.c_str(), &end, 10);
+    if (s.empty() || *end != '\0' || v <= 0 || v > 100000) return false;
+    out = int(v);
+    return true;
+}
+
+// Only the seventeen edition codes: the code becomes part of the data folder's path.
+bool IsEdition(const std::string& code) {
+    static const char* codes[] = {"EN", "BR", "CO", "DE", "ES", "FR", "GB", "GR", "HU",
+                                  "IT", "NL", "PL", "PR", "RO", "RU", "TR", "VI"};
+    for (const char* c : codes)
+        if (code == c) return true;
+    return false;
+}
+
+bool Parse(int argc, char** argv, Options& o, std::string& error) {
+    std::string data;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--data") {
+            if (!value(data)) return false;
+        } else if (a == "--config") {
+            if (!value(o.session.configFile)) return false;
+        } else if (a == "--edition") {
+            if (!value(o.edition)) return false;
+            if (!IsEdition(o.edition)) return error = "unknown edition " + o.edition, false;
+        } else if (a == "--scene") {
+            if (!value(o.session.scene)) return false;
+        } else if (a == "--window") {
+            if (!value(v)) return false;
+            auto x = v.find('x');
+            if (x == std::string::npos || !ParseInt(v.substr(0, x), o.window.width) ||
+                !ParseInt(v.substr(x + 1), o.window.height))
+                return error = "--window takes WIDTHxHEIGHT, e.g. 540x960", false;
+        } else if (a == "--fps") {
+            if (!value(v) || !ParseInt(v, o.window.fps) || o.window.fps > 1000)
+                return error = "--fps takes a frame rate from 1 to 1000", false;
+        } else if (a == "--frames") {
+            if (!value(v) || !ParseInt(v, o.run.maxFrames)) return error = "--frames takes a count", false;
+        } else if (a == "--report-first-frame") {
+            o.run.reportFirstFrame = true;
+        } else if (a == "--hidden") {
+            o.window.hidden = true;
+        } else if (a == "--no-vsync") {
+            o.window.vsync = false;
+        } else if (a == "--help" || a == "-h") {
+            Usage();
+            std::exit(0);
+        } else {
+            error = "unknown option " + a;
+            return false;
+        }
+    }
+    if (data.empty()) data = DefaultDataDir();
+    // Each edition keeps its own progress.
+    o.session.dataDir = o.edition.empty() ? data : (fs::path(data) / o.edition).string();
+    o.session.lang = o.edition;
+    return true;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    std::string error;
+    if (!Parse(argc, argv, o, error)) {
+        std::fprintf(stderr, "vantaro: %s\n", error.c_str());
+        Usage();
+        return 2;
+    }
+    o.session.manualClock = false;
+    o.session.fakeServices = false;
+    if (o.session.scene.empty()) o.session.scene = "Game";
+
+    // The window first: a scene that starts sounds and reads the screen finds them ready.
+    std::unique_ptr<Window> window = Window::Open(o.window, error);
+    if (!window) {
+        std::fprintf(stderr, "vantaro: %s\n", error.c_str());
+        return 1;
+    }
+    std::string scene = o.session.scene;
+    o.session.scene.clear();
+    auto session = Session::Start(o.session, error);
+    if (!session) {
+        std::fprintf(stderr, "vantaro: %s\n", error.c_str());
+        return 1;
+    }
+    World& world = session->world();
+    if (auto audio = SdlAudioBackend::Open(error))
+        world.audio().SetBackend(std::move(audio));
+    else
+        Debug::LogWarning("Playing without sound: " + error);
+    if (!world.LoadScene(scene)) {
+        std::fprintf(stderr, "vantaro: cannot load scene %s\n", scene.c_str());
+        return 1;
+    }
+    window->Run(world, o.run);
+    return 0;
+}

@@ -1,0 +1,147 @@
+#include "platform/sdl/Window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "platform/engine/Debug.h"
+#include "platform/engine/World.h"
+#include "platform/sdl/SdlInput.h"
+
+// ---- Letterbox ----------------------------------------------------------------------
+Letterbox Letterbox::Fit(int windowWidth, int windowHeight, float canvasWidth, float canvasHeight) {
+    Letterbox b;
+    if (windowWidth <= 0 || windowHeight <= 0 || canvasWidth <= 0 || canvasHeight <= 0) return b;
+    b.scale = std::min(float(windowWidth) / canvasWidth, float(windowHeight) / canvasHeight);
+    b.width = canvasWidth * b.scale;
+    b.height = canvasHeight * b.scale;
+    b.x = (float(windowWidth) - b.width) / 2;
+    b.y = (float(windowHeight) - b.height) / 2;
+    return b;
+}
+
+Vector2 Letterbox::ToCanvas(Vector2 p) const { return {(p.x - x) / scale, (p.y - y) / scale}; }
+
+Vector2 Letterbox::ToWindow(Vector2 p) const { return {x + p.x * scale, y + p.y * scale}; }
+
+// ---- Window -------------------------------------------------------------------------
+std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string& error) {
+    if (o.width <= 0 || o.height <= 0 || o.fps <= 0) {
+        error = "window size and frame rate must be positive";
+        return nullptr;
+    }
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("cannot start the video: ") + SDL_GetError();
+        return nullptr;
+    }
+    std::unique_ptr<Window> w(new Window());
+    w->fps_ = o.fps;
+    w->input_ = std::make_unique<SdlInput>();
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    w->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
+                                  flags);
+    if (!w->window_) {
+        error = std::string("cannot open the window: ") + SDL_GetError();
+        return nullptr;
+    }
+    // Accelerated with vsync where the system has it; the software renderer otherwise.
+    Uint32 rflags = o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    w->renderer_ = SDL_CreateRenderer(w->window_, -1, rflags);
+    if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!w->renderer_) {
+        error = std::string("cannot make a renderer: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(w->renderer_, &info) == 0) w->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    if (World::HasCurrent()) {
+        Rect c = World::Current().canvasRect();
+        w->canvasWidth_ = c.width;
+        w->canvasHeight_ = c.height;
+    }
+    w->UpdateLetterbox();
+    return w;
+}
+
+Window::~Window() {
+    input_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void Window::UpdateLetterbox() {
+    int ww = 0, wh = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (SDL_GetRendererOutputSize(renderer_, &pw, &ph) != 0) pw = ww, ph = wh;
+    pointerBox_ = Letterbox::Fit(ww, wh, canvasWidth_, canvasHeight_);
+    pixelBox_ = Letterbox::Fit(pw, ph, canvasWidth_, canvasHeight_);
+    input_->SetLetterbox(pointerBox_, ww, wh);
+}
+
+bool Window::PumpEvents(World& world) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: quit_ = true; break;
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_SIZE_CHANGED: UpdateLetterbox(); break;
+                    case SDL_WINDOWEVENT_MINIMIZED: world.SetPaused(true); break;
+                    case SDL_WINDOWEVENT_RESTORED: world.SetPaused(false); break;
+                    default: break;
+                }
+                break;
+            // A phone sends the game to the background and back.
+            case SDL_APP_WILLENTERBACKGROUND: world.SetPaused(true); break;
+            case SDL_APP_DIDENTERFOREGROUND: world.SetPaused(false); break;
+            default: input_->Handle(e); break;
+        }
+    }
+    input_->SyncTextInput();
+    return !quit_;
+}
+
+void Window::DrawAndPresent() {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (drawer_) drawer_(renderer_, pixelBox_);
+    SDL_RenderPresent(renderer_);
+}
+
+int Window::Run(World& world, const RunOptions& run) {
+    using Clock = std::chrono::steady_clock;
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps_));
+    // A frame that stalled (a dragged window, a debugger) moves the game on by at most this.
+    const double longestStep = 1.0 / 3.0;
+    auto last = Clock::now();
+    auto due = last + period;
+    int frames = 0;
+    while (PumpEvents(world)) {
+        auto now = Clock::now();
+        double dt = std::chrono::duration<double>(now - last).count();
+        last = now;
+        world.Step(frames == 0 ? 0.0 : std::min(dt, longestStep));
+        DrawAndPresent();
+        ++frames;
+        if (frames == 1 && run.reportFirstFrame) {
+            std::printf("first frame %.3f ms\n", SDL_GetTicks64() * 1.0);
+            std::fflush(stdout);
+        }
+        if (run.afterFrame) run.afterFrame();
+        if (run.maxFrames > 0 && frames >= run.maxFrames) break;
+        // Sleep until the next frame is due; after a late frame start afresh rather than
+        // rushing to catch up.
+        now = Clock::now();
+        if (now < due) {
+            std::this_thread::sleep_until(due);
+            due += period;
+        } else {
+            due = now + period;
+        }
+    }
+    return frames;
+}

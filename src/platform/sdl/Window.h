@@ -1,0 +1,85 @@
+#pragma once
+// The game in a desktop window: a portrait window, the canvas letterboxed into it, and the
+// frame loop that steps the world, draws it and presents at a steady rate.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/engine/Math.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+class World;
+class SdlInput;
+
+// Where the reference canvas lands inside a window: scaled uniformly to fit, centred, with
+// bars on the two sides that are too long.
+struct Letterbox {
+    float scale = 1;
+    float x = 0, y = 0;           // top-left of the canvas in window pixels
+    float width = 0, height = 0;  // the canvas's size in window pixels
+
+    static Letterbox Fit(int windowWidth, int windowHeight, float canvasWidth, float canvasHeight);
+    Vector2 ToCanvas(Vector2 windowPixel) const;
+    Vector2 ToWindow(Vector2 canvasPoint) const;
+};
+
+struct WindowOptions {
+    int width = 540;
+    int height = 960;
+    int fps = 60;
+    bool vsync = true;
+    bool hidden = false;  // benchmarks and tests: no window on screen
+    std::string title = "Vantaro";
+};
+
+struct RunOptions {
+    int maxFrames = 0;               // 0: until the window closes
+    bool reportFirstFrame = false;   // prints "first frame <ms>" once it is presented
+    std::function<void()> afterFrame;  // called after each present (tools and tests)
+};
+
+// Draws the world into the window's renderer, inside the letterboxed canvas.
+using FrameDrawer = std::function<void(SDL_Renderer* renderer, const Letterbox& box)>;
+
+class Window {
+public:
+    // Starts SDL's video (and events) and opens the window; null with the reason on failure.
+    static std::unique_ptr<Window> Open(const WindowOptions& options, std::string& error);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Frames until the window is closed (or maxFrames): events, World::Step with the
+    // measured time, draw, present, then sleep until the next frame is due.
+    int Run(World& world, const RunOptions& run = {});
+
+    // One pass over the waiting events; false once the window was asked to close.
+    bool PumpEvents(World& world);
+    void DrawAndPresent();
+
+    void SetDrawer(FrameDrawer drawer) { drawer_ = std::move(drawer); }
+    // Letterbox in window (pointer) coordinates and in renderer output pixels; they differ
+    // on high-density displays.
+    const Letterbox& pointerBox() const { return pointerBox_; }
+    const Letterbox& pixelBox() const { return pixelBox_; }
+    SDL_Window* sdlWindow() const { return window_; }
+    SDL_Renderer* renderer() const { return renderer_; }
+    SdlInput& input() { return *input_; }
+    bool vsync() const { return vsync_; }
+    int fps() const { return fps_; }
+
+private:
+    Window() = default;
+    void UpdateLetterbox();
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<SdlInput> input_;
+    FrameDrawer drawer_;
+    Letterbox pointerBox_, pixelBox_;
+    float canvasWidth_ = 1080, canvasHeight_ = 1920;
+    int fps_ = 60;
+    bool vsync_ = false;
+    bool quit_ = false;
+};
