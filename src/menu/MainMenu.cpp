@@ -1,16 +1,22 @@
 #include "menu/MainMenu.h"
 
 #include "menu/MenuUI.h"
+#include "platform/engine/Audio.h"
 #include "platform/engine/Registry.h"
 #include "platform/engine/Time.h"
 #include "platform/prefs/DateTexts.h"
 #include "platform/prefs/EncryptedPrefs.h"
 #include "quiz/GameLogic.h"
+#include "quiz/GameUI.h"
+#include "quiz/SoundControl.h"
 
 VANTARO_COMPONENT(MainMenu) {
     t.Field("gameLogic", &MainMenu::gameLogic);
+    t.Field("gameUIScript", &MainMenu::gameUIScript);
     t.Field("uiScript", &MainMenu::uiScript);
+    t.Field("soundScript", &MainMenu::soundScript);
     t.Field("canPress", &MainMenu::canPress);
+    t.Field("audioListen", &MainMenu::audioListen);
     t.Op("ChooseGameMode", &MainMenu::ChooseGameMode);
     t.Op("NewGame", &MainMenu::NewGame);
     t.Op("DailyChallenge", &MainMenu::DailyChallenge);
@@ -41,6 +47,7 @@ void MainMenu::ChooseGameMode(const std::string& gameMode) {
 void MainMenu::NewGame() {
     if (!canPress) return;
     canPress = false;
+    if (gameUIScript) gameUIScript->ShowGame(false);
     if (gameLogic) gameLogic->NewGame(false);
 }
 

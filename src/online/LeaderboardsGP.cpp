@@ -8,6 +8,7 @@
 #include "platform/engine/World.h"
 #include "platform/gameservices/GameServices.h"
 #include "quiz/GameLogic.h"
+#include "quiz/GameUI.h"
 
 LeaderboardsGP* LeaderboardsGP::_instance = nullptr;
 
@@ -35,6 +36,7 @@ VANTARO_COMPONENT(LeaderboardsGP) {
     t.Field("topView", &LeaderboardsGP::topView);
     t.Field("logicScript", &LeaderboardsGP::logicScript);
     t.Field("menuUiScript", &LeaderboardsGP::menuUiScript);
+    t.Field("gameUiScript", &LeaderboardsGP::gameUiScript);
     t.Field("weeklyWindowAnimator", &LeaderboardsGP::weeklyWindowAnimator);
     t.Field("topPlayerName", &LeaderboardsGP::topPlayerName);
     t.Field("topPlayerScore", &LeaderboardsGP::topPlayerScore);
@@ -236,7 +238,9 @@ void LeaderboardsGP::ShowErrorConnection() { LeaveMultiplayerGame(); }
 
 void LeaderboardsGP::LeaveMultiplayerGame() { MatchNotAvailable("LeaveMultiplayerGame"); }
 
-void LeaderboardsGP::ExitToMenu() { MatchNotAvailable("ExitToMenu"); }
+void LeaderboardsGP::ExitToMenu() {
+    if (gameUiScript) gameUiScript->GoMenu();
+}
 
 void LeaderboardsGP::LoadGameMultiplayerUI() { MatchNotAvailable("LoadGameMultiplayerUI"); }
 

@@ -14,6 +14,7 @@
 #include "platform/prefs/EncryptedPrefs.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "quiz/GameLogic.h"
+#include "quiz/GameUI.h"
 
 AdsSingleton* AdsSingleton::_instance = nullptr;
 
@@ -308,4 +309,5 @@ std::string AdsSingleton::GetDayString() { return MainMenu::GetDayString(); }
 
 void AdsSingleton::HideContinueOffer() {
     // The game screen's continue offer closes as the video starts.
+    if (auto* ui = FindInScene<GameUI>(); ui && ui->continueGameAdAnimator) ui->continueGameAdAnimator->SetTrigger("Hide");
 }
