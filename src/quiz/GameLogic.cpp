@@ -137,6 +137,7 @@ void GameLogic::NewGame(bool multiplayerMatch) {
     secondChance = false;
     secondChanceChoosenAnswer = 0;
     wonMoney = 0;
+    decided_ = false;
 
     multiplayer = multiplayerMatch;
     if (!multiplayer)
@@ -290,6 +291,7 @@ Routine GameLogic::AnswerTick() {
         uiScript->ShowCheckAnswer(0, correctAnswer, false);
     }
     wonMoney = savedMoney;
+    decided_ = true;
     answerNow = false;
     secondTry_ = false;
     ShowEndGame(true);
@@ -356,6 +358,7 @@ Routine GameLogic::CheckAnswer() {
         SetMoney(passedQuestion);
         if (IsLastQuestion()) {
             wonMoney = curMoney;
+            decided_ = true;
             GameOver();
             if (auto* rate = RateSingleton::_instance) rate->SignificantEventsHappened(true);
         } else {
@@ -387,6 +390,7 @@ Routine GameLogic::CheckAnswer() {
         ++passedQuestion;  // passed, but the prize does not rise
         if (passedQuestion == 15) {
             wonMoney = curMoney;
+            decided_ = true;
             GameOver();
             if (auto* rate = RateSingleton::_instance) rate->SignificantEventsHappened(true);
         } else if (uiScript) {
@@ -401,6 +405,7 @@ Routine GameLogic::CheckAnswer() {
     }
     if (soundScript) soundScript->PlayWrong();
     wonMoney = savedMoney;
+    decided_ = true;
     co_await WaitForSeconds{2};
     ShowEndGame(true);
     if (stats) stats->AddAnsweredQuest(false, passedQuestion);
@@ -504,7 +509,8 @@ void GameLogic::GameOverShowWin() {
     endControlsUp_ = false;
     bool won = IsLastQuestion();
     if (auto* stats = GameStats::_instance) stats->AddPlayedGame(won, questionNo, gameMode);
-    int amount = tookMoney ? curMoney : wonMoney;
+    // A match left by its last player ends undecided: it keeps the prize reached so far.
+    int amount = tookMoney || !decided_ ? curMoney : wonMoney;
     SaveHighscore(amount);
     if (uiScript) uiScript->ShowWin(amount <= 0, amount, won, multiplayer);
     CheckToShowVideo();

@@ -114,4 +114,5 @@ private:
     bool booked_ = true;          // a game is booked once, whichever path ends it
     bool endControlsUp_ = false;  // a continue video may act only while these are up
     bool secondTry_ = false;      // a forgiven wrong tap: the next tap answers again
+    bool decided_ = false;        // wonMoney holds this game's result
 };

@@ -475,6 +475,24 @@ TEST_F(GameLogicTest, AnEmptyRungEndsTheGameAsIfTheMoneyWereTaken) {
     EXPECT_TRUE(tw.Logged("no question for difficulty 3", LogLevel::Warning));
 }
 
+TEST_F(GameLogicTest, AMatchEndedByItsLastPlayerLeavingBooksThePrizeReached) {
+    // The previous game leaves its result behind.
+    Start("classic");
+    for (int i = 0; i < 5; ++i) AnswerRight();
+    AnswerWrong();
+    logic->GameOver();
+    ASSERT_EQ(Total("newHighscore"), 5000);
+
+    logic->NewGame(true);
+    logic->ChooseQuestion();  // as the device that picks questions
+    logic->ChooseAnswer(logic->correctAnswer);
+    logic->StartTickToCheckAnswers();  // everybody has answered
+    tw.Seconds(2.7);
+    ASSERT_EQ(logic->curMoney, 500);
+    logic->GameOver();  // the last player leaves
+    EXPECT_EQ(Total("newHighscore"), 5500);
+}
+
 TEST_F(GameLogicTest, ContinueTappedTwiceAdvancesOneQuestion) {
     PlayerPrefs::SetInt("progressAnimation", 1);
     Start("classic");
