@@ -125,17 +125,21 @@ void AdsSingleton::OnDestroy() {
         interstitial.reset();
     }
     // The closing handler goes too: the shared video object outlives this controller.
-    if (rewardedVideo) {
-        rewardedVideo->onAdOpening = nullptr;
-        rewardedVideo->onAdRewarded = nullptr;
-        rewardedVideo->onAdClosed = nullptr;
-        rewardedVideo = nullptr;
+    if (auto* video = LiveRewardedVideo()) {
+        video->onAdOpening = nullptr;
+        video->onAdRewarded = nullptr;
+        video->onAdClosed = nullptr;
     }
+    rewardedVideo = nullptr;
     if (bannerView) {
         bannerView->Destroy();
         bannerView.reset();
     }
     if (_instance == this) _instance = nullptr;
+}
+
+RewardBasedVideoAd* AdsSingleton::LiveRewardedVideo() const {
+    return rewardedVideo && rewardedVideo == &AdNetworks::Main().RewardedVideo() ? rewardedVideo : nullptr;
 }
 
 AdRequest AdsSingleton::BuildRequest() const {
@@ -194,7 +198,7 @@ void AdsSingleton::HandleRewardBasedVideoClosed() {
     // cannot be taken for it.
     if (!rewarded_) forContinueGame = forReward = forAttempt = false;
     rewarded_ = false;
-    if (rewardedVideo) rewardedVideo->LoadAd(BuildRequest(), admobRewardVideorId);
+    if (auto* video = LiveRewardedVideo()) video->LoadAd(BuildRequest(), admobRewardVideorId);
 }
 
 void AdsSingleton::HandleRewardBasedVideoRewarded() {
@@ -222,7 +226,7 @@ void AdsSingleton::HandleShowResult(ShowResult result) {
 // ---- showing --------------------------------------------------------------------------
 
 bool AdsSingleton::CanShowRewardedAd() {
-    if (rewardedVideo && rewardedVideo->IsLoaded()) return true;
+    if (auto* video = LiveRewardedVideo(); video && video->IsLoaded()) return true;
     return AdNetworks::Video().IsReady(kRewardedPlacement);
 }
 
@@ -232,7 +236,8 @@ void AdsSingleton::ShowRewardedAdForDoubleReward() { ShowRewardedFor(Purpose::Re
 void AdsSingleton::ShowRewardedAdForAttempt() { ShowRewardedFor(Purpose::Attempt); }
 
 void AdsSingleton::ShowRewardedFor(Purpose purpose) {
-    bool main = rewardedVideo && rewardedVideo->IsLoaded();
+    RewardBasedVideoAd* video = LiveRewardedVideo();
+    bool main = video && video->IsLoaded();
     if (!main && !AdNetworks::Video().IsReady(kRewardedPlacement)) return;
     switch (purpose) {
         case Purpose::None:
@@ -250,7 +255,7 @@ void AdsSingleton::ShowRewardedFor(Purpose purpose) {
     }
     if (main) {
         rewarded_ = false;
-        rewardedVideo->Show();
+        video->Show();
         return;
     }
     AdNetworks::Video().Show(kRewardedPlacement, [](ShowResult r) {

@@ -68,5 +68,7 @@ private:
     void DeliverReward();
     void HideContinueOffer();
     AdRequest BuildRequest() const;
+    // The shared video object, while the network that made it is still the installed one.
+    RewardBasedVideoAd* LiveRewardedVideo() const;
     bool rewarded_ = false;  // the main network's video now showing has earned its reward
 };
