@@ -1,0 +1,666 @@
+#include "platform/sdl/Renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/engine/Debug.h"
+#include "platform/engine/Particles.h"
+#include "platform/engine/UI.h"
+#include "platform/engine/World.h"
+
+// Sections: draw list · sprites and resampling · drawing · dirty rectangles · Renderer
+
+namespace {
+enum class Kind { Quad, Sprite, Text, Particles, Caret };
+
+uint64_t Mix(uint64_t h, uint64_t v) { return h ^ (v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2)); }
+uint64_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+Uint8 Byte(float v) { return Uint8(std::lround(std::clamp(v, 0.f, 1.f) * 255)); }
+
+bool Intersect(const SDL_Rect& a, const SDL_Rect& b, SDL_Rect& out) { return SDL_IntersectRect(&a, &b, &out) == SDL_TRUE; }
+bool Overlaps(const SDL_Rect& a, const SDL_Rect& b) { return SDL_HasIntersection(&a, &b) == SDL_TRUE; }
+SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
+    SDL_Rect u;
+    SDL_UnionRect(&a, &b, &u);
+    return u;
+}
+uint64_t RectBits(const SDL_Rect& r) {
+    return Mix(Mix(Mix(uint64_t(uint32_t(r.x)), uint64_t(uint32_t(r.y))), uint64_t(uint32_t(r.w))), uint64_t(uint32_t(r.h)));
+}
+}  // namespace
+
+// ---- draw list ------------------------------------------------------------------------
+struct Renderer::Item {
+    Kind kind = Kind::Quad;
+    uint64_t key = 0;  // which object part it is
+    uint64_t sig = 0;  // what it looks like: equal signatures draw equal pixels
+    SDL_Rect bounds{};  // every pixel it may touch, inside the frame
+    SDL_Rect dest{};
+    Uint8 r = 255, g = 255, b = 255, a = 255;
+    std::shared_ptr<Sprite> sprite;
+    bool filled = false;
+    FillMethod fillMethod = FillMethod::Radial360;
+    float fillAmount = 1;
+    int fillOrigin = 2;
+    bool clockwise = true;
+    SDL_Texture* texture = nullptr;  // texts
+    std::vector<SDL_Vertex> vertices;  // particles
+    std::vector<int> indices;
+    int particleTexture = 0;
+};
+
+void Renderer::Fit(int targetWidth, int targetHeight, int& x, int& y, int& width, int& height) {
+    Rect canvas = World::HasCurrent() ? World::Current().canvasRect() : Rect{0, 0, 1080, 1920};
+    float scale = std::min(float(targetWidth) / canvas.width, float(targetHeight) / canvas.height);
+    width = std::max(1, int(std::lround(canvas.width * scale)));
+    height = std::max(1, int(std::lround(canvas.height * scale)));
+    x = (targetWidth - width) / 2;
+    y = (targetHeight - height) / 2;
+}
+
+void Renderer::BuildList(int width, int height) {
+    items_.clear();
+    Rect canvas = World::Current().canvasRect();
+    sx_ = float(width) / canvas.width;
+    sy_ = float(height) / canvas.height;
+    frameWidth_ = width;
+    frameHeight_ = height;
+    buttonFor_.clear();
+    for (Button* b : World::Current().FindObjectsOfType<Button>())
+        if (b->enabled() && b->graphic()) buttonFor_[b->graphic()] = b;
+    for (auto& root : World::Current().roots()) Visit(root.get(), 1.0f);
+}
+
+void Renderer::Visit(GameObject* o, float alpha) {
+    if (!o->activeSelf() || o->destroyed()) return;
+    if (auto* g = o->GetComponent<CanvasGroup>(); g && g->enabled()) alpha *= g->alpha;
+    if (alpha <= 0) return;
+    for (auto& c : o->components()) {
+        if (!c->enabled() || c->destroyed()) continue;
+        if (auto* image = dynamic_cast<Image*>(c.get())) AddImage(o, image, alpha);
+        else if (auto* text = dynamic_cast<Text*>(c.get())) AddText(o, text, alpha);
+        else if (auto* particles = dynamic_cast<ParticleSystem*>(c.get())) AddParticles(o, particles, alpha);
+    }
+    for (auto& child : o->children()) Visit(child.get(), alpha);
+}
+
+namespace {
+// Edges are rounded, not sizes, so neighbouring rectangles meet without gaps.
+SDL_Rect ToPixels(const Rect& r, float sx, float sy) {
+    int x0 = int(std::lround(r.x * sx)), y0 = int(std::lround(r.y * sy));
+    int x1 = int(std::lround((r.x + r.width) * sx)), y1 = int(std::lround((r.y + r.height) * sy));
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+Color Times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+}  // namespace
+
+void Renderer::AddImage(GameObject* o, Image* image, float alpha) {
+    Color colour = image->color;
+    std::shared_ptr<Sprite> sprite = image->sprite;
+    if (auto it = buttonFor_.find(image); it != buttonFor_.end()) {
+        Button* b = it->second;
+        bool interactable = b->interactable && GroupsAllowInteraction(b->gameObject);
+        if (b->transition == Transition::ColorTint)
+            colour = Times(colour, !interactable ? b->disabledColor : b->pressed ? b->pressedColor : b->normalColor);
+        else if (b->transition == Transition::SpriteSwap) {
+            if (!interactable && b->disabledSprite) sprite = b->disabledSprite;
+            else if (interactable && b->pressed && b->pressedSprite) sprite = b->pressedSprite;
+        }
+    }
+    Item item;
+    item.a = Byte(colour.a * alpha);
+    if (item.a == 0) return;
+    item.r = Byte(colour.r);
+    item.g = Byte(colour.g);
+    item.b = Byte(colour.b);
+    Rect r = o->WorldRect();
+    if (image->preserveAspect && sprite && sprite->width > 0 && sprite->height > 0) {
+        float aspect = float(sprite->width) / float(sprite->height);
+        float w = std::min(r.width, r.height * aspect), h = w / aspect;
+        r = {r.x + (r.width - w) / 2, r.y + (r.height - h) / 2, w, h};
+    }
+    item.dest = ToPixels(r, sx_, sy_);
+    if (item.dest.w <= 0 || item.dest.h <= 0) return;
+    if (image->type == ImageType::Filled && image->fillAmount < 1) {
+        if (image->fillAmount <= 0) return;
+        item.filled = true;
+        item.fillMethod = image->fillMethod;
+        item.fillAmount = image->fillAmount;
+        item.fillOrigin = image->fillOrigin;
+        item.clockwise = image->fillClockwise;
+    }
+    SDL_Rect frame{0, 0, frameWidth_, frameHeight_};
+    if (!Intersect(item.dest, frame, item.bounds)) return;
+    item.kind = sprite ? Kind::Sprite : Kind::Quad;
+    item.sprite = sprite;
+    item.key = Mix(reinterpret_cast<uintptr_t>(image), 0);
+    uint64_t sig = Mix(uint64_t(item.kind), reinterpret_cast<uintptr_t>(sprite.get()));
+    for (uint64_t v : {RectBits(item.dest), uint64_t(item.r) << 24 | item.g << 16 | item.b << 8 | item.a,
+                       uint64_t(item.filled), uint64_t(item.fillMethod), Bits(item.fillAmount), uint64_t(item.fillOrigin),
+                       uint64_t(item.clockwise)})
+        sig = Mix(sig, v);
+    item.sig = sig;
+    items_.push_back(std::move(item));
+}
+
+void Renderer::AddText(GameObject* o, Text* text, float alpha) {
+    SDL_Rect rect = ToPixels(o->WorldRect(), sx_, sy_);
+    if (rect.w <= 0 || rect.h <= 0) return;
+    Uint8 a = Byte(text->color.a * alpha);
+    if (a == 0) return;
+    SDL_Rect frame{0, 0, frameWidth_, frameHeight_};
+    const RenderedText& rt = text_.Render(*text, rect.w, rect.h, sx_);
+    if (rt.texture) {
+        Item item;
+        item.kind = Kind::Text;
+        item.key = Mix(reinterpret_cast<uintptr_t>(text), 0);
+        item.texture = rt.texture;
+        item.dest = {rect.x + rt.x, rect.y + rt.y, rt.width, rt.height};
+        item.a = a;
+        item.sig = Mix(Mix(rt.key, RectBits(item.dest)), a);
+        if (Intersect(item.dest, frame, item.bounds)) items_.push_back(std::move(item));
+    }
+    // The focused input field shows a blinking caret after its text.
+    InputField* focused = World::Current().events().focused;
+    if (focused && focused->textComponent == text && focused->interactable && focused->gameObject &&
+        focused->gameObject->activeInHierarchy() &&
+        std::fmod(World::Current().clock.realtimeSinceStartup(), 1.0) < 0.5) {
+        Item caret;
+        caret.kind = Kind::Caret;
+        caret.key = Mix(reinterpret_cast<uintptr_t>(text), 1);
+        caret.dest = {rect.x + std::min(rt.caretX, rect.w - 1), rect.y + rt.caretY, std::max(1, int(std::lround(4 * sx_))),
+                      std::max(1, rt.caretHeight)};
+        caret.r = Byte(text->color.r);
+        caret.g = Byte(text->color.g);
+        caret.b = Byte(text->color.b);
+        caret.a = a;
+        caret.sig = Mix(RectBits(caret.dest), uint64_t(caret.r) << 24 | caret.g << 16 | caret.b << 8 | caret.a);
+        if (Intersect(caret.dest, frame, caret.bounds)) items_.push_back(std::move(caret));
+    }
+}
+
+void Renderer::AddParticles(GameObject* /*o*/, ParticleSystem* system, float alpha) {
+    const auto& particles = system->particles();
+    if (particles.empty()) return;
+    Item item;
+    item.kind = Kind::Particles;
+    item.key = Mix(reinterpret_cast<uintptr_t>(system), 0);
+    item.sprite = system->sprite;
+    item.particleTexture = std::clamp(int(std::lround(system->sizeMax * sx_)), 2, 256);
+    item.vertices.reserve(particles.size() * 4);
+    item.indices.reserve(particles.size() * 6);
+    float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
+    uint64_t sig = Mix(reinterpret_cast<uintptr_t>(item.sprite.get()), uint64_t(item.particleTexture));
+    for (const Particle& p : particles) {
+        // The last quarter of a particle's life fades it out.
+        float fade = p.lifetime > 0 ? std::clamp((p.lifetime - p.age) / (0.25f * p.lifetime), 0.f, 1.f) : 1.f;
+        SDL_Color c{Byte(p.color.r), Byte(p.color.g), Byte(p.color.b), Byte(p.color.a * alpha * fade)};
+        if (c.a == 0) continue;
+        float cx = p.position.x * sx_, cy = p.position.y * sy_;
+        float half = p.size * sx_ / 2;
+        float rad = p.rotation * 3.14159265f / 180.f;
+        float cs = std::cos(rad) * half, sn = std::sin(rad) * half;
+        const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        int base = int(item.vertices.size());
+        for (int k = 0; k < 4; ++k) {
+            float px = cx + corners[k][0] * cs - corners[k][1] * sn;
+            float py = cy + corners[k][0] * sn + corners[k][1] * cs;
+            item.vertices.push_back({{px, py}, c, {uv[k][0], uv[k][1]}});
+            minX = std::min(minX, px), minY = std::min(minY, py), maxX = std::max(maxX, px), maxY = std::max(maxY, py);
+        }
+        for (int k : {0, 1, 2, 0, 2, 3}) item.indices.push_back(base + k);
+        sig = Mix(Mix(Mix(sig, Bits(cx)), Mix(Bits(cy), Bits(half))), Mix(Bits(rad), uint64_t(c.r) << 24 | c.g << 16 | c.b << 8 | c.a));
+    }
+    if (item.vertices.empty()) return;
+    SDL_Rect box{int(std::floor(minX)) - 1, int(std::floor(minY)) - 1, int(std::ceil(maxX - minX)) + 3,
+                 int(std::ceil(maxY - minY)) + 3};
+    SDL_Rect frame{0, 0, frameWidth_, frameHeight_};
+    if (!Intersect(box, frame, item.bounds)) return;
+    item.dest = item.bounds;
+    item.sig = sig;
+    items_.push_back(std::move(item));
+}
+
+// ---- sprites and resampling -------------------------------------------------------------
+namespace {
+// Per-axis filter taps: a tent as wide as the scale going down (an average of the pixels
+// covered), bilinear going up.
+struct Taps {
+    std::vector<int> first, count;
+    std::vector<float> weights;
+    int stride = 0;
+};
+Taps MakeTaps(int from, int to) {
+    Taps t;
+    float scale = float(from) / float(to);
+    float radius = std::max(1.0f, scale);
+    t.stride = int(std::ceil(radius)) * 2 + 2;
+    t.first.resize(size_t(to));
+    t.count.resize(size_t(to));
+    t.weights.assign(size_t(to) * size_t(t.stride), 0.f);
+    for (int i = 0; i < to; ++i) {
+        float centre = (float(i) + 0.5f) * scale - 0.5f;
+        int lo = std::max(0, int(std::ceil(centre - radius))), hi = std::min(from - 1, int(std::floor(centre + radius)));
+        if (hi < lo) lo = hi = std::clamp(int(std::lround(centre)), 0, from - 1);
+        float sum = 0;
+        int n = 0;
+        for (int j = lo; j <= hi && n < t.stride; ++j, ++n) {
+            float w = std::max(0.0f, 1.0f - std::fabs(float(j) - centre) / radius);
+            t.weights[size_t(i) * size_t(t.stride) + size_t(n)] = w;
+            sum += w;
+        }
+        if (sum <= 0) {
+            t.weights[size_t(i) * size_t(t.stride)] = 1;
+            sum = 1;
+            n = 1;
+        }
+        for (int k = 0; k < n; ++k) t.weights[size_t(i) * size_t(t.stride) + size_t(k)] /= sum;
+        t.first[size_t(i)] = lo;
+        t.count[size_t(i)] = n;
+    }
+    return t;
+}
+
+// ARGB8888 straight alpha in, ARGB8888 straight alpha out, tinted; filtered with
+// premultiplied colours so transparent pixels do not darken the edges.
+SDL_Surface* Resample(SDL_Surface* src, int width, int height, uint32_t tint, bool& opaque) {
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!out) return nullptr;
+    float tr = float((tint >> 16) & 255) / 255.f, tg = float((tint >> 8) & 255) / 255.f, tb = float(tint & 255) / 255.f;
+    Taps tx = MakeTaps(src->w, width), ty = MakeTaps(src->h, height);
+    std::vector<float> mid(size_t(width) * size_t(src->h) * 4);
+    for (int y = 0; y < src->h; ++y) {
+        auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + y * src->pitch);
+        for (int x = 0; x < width; ++x) {
+            float a = 0, r = 0, g = 0, b = 0;
+            const float* w = &tx.weights[size_t(x) * size_t(tx.stride)];
+            for (int k = 0; k < tx.count[size_t(x)]; ++k) {
+                Uint32 p = row[tx.first[size_t(x)] + k];
+                float pa = float(p >> 24) * w[k];
+                a += pa;
+                r += pa * float((p >> 16) & 255);
+                g += pa * float((p >> 8) & 255);
+                b += pa * float(p & 255);
+            }
+            float* m = &mid[(size_t(y) * size_t(width) + size_t(x)) * 4];
+            m[0] = a, m[1] = r, m[2] = g, m[3] = b;
+        }
+    }
+    opaque = true;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch);
+        const float* w = &ty.weights[size_t(y) * size_t(ty.stride)];
+        for (int x = 0; x < width; ++x) {
+            float a = 0, r = 0, g = 0, b = 0;
+            for (int k = 0; k < ty.count[size_t(y)]; ++k) {
+                const float* m = &mid[(size_t(ty.first[size_t(y)] + k) * size_t(width) + size_t(x)) * 4];
+                a += m[0] * w[k], r += m[1] * w[k], g += m[2] * w[k], b += m[3] * w[k];
+            }
+            Uint32 A = Uint32(std::clamp(std::lround(a), 0l, 255l));
+            if (A < 255) opaque = false;
+            if (a <= 0) {
+                row[x] = 0;
+                continue;
+            }
+            Uint32 R = Uint32(std::clamp(std::lround(r / a * tr), 0l, 255l));
+            Uint32 G = Uint32(std::clamp(std::lround(g / a * tg), 0l, 255l));
+            Uint32 B = Uint32(std::clamp(std::lround(b / a * tb), 0l, 255l));
+            row[x] = A << 24 | R << 16 | G << 8 | B;
+        }
+    }
+    return out;
+}
+
+std::string SourceKey(const Sprite& sprite) {
+    if (!sprite.file.empty()) return sprite.file;
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "memory:%p", static_cast<const void*>(sprite.rgba.get()));
+    return buf;
+}
+}  // namespace
+
+SDL_Surface* Renderer::SourceOf(const Sprite& sprite) {
+    std::string key = SourceKey(sprite);
+    auto it = sources_.find(key);
+    if (it != sources_.end()) {
+        it->second.lastUse = clock_;
+        return it->second.surface;
+    }
+    SDL_Surface* loaded = nullptr;
+    if (!sprite.file.empty()) {
+        loaded = IMG_Load(sprite.file.c_str());
+        if (!loaded) Debug::LogWarning("sprite " + sprite.file + ": " + IMG_GetError());
+    } else if (sprite.rgba && sprite.width > 0 && sprite.height > 0 &&
+               sprite.rgba->size() >= size_t(sprite.width) * size_t(sprite.height) * 4) {
+        loaded = SDL_CreateRGBSurfaceWithFormatFrom(sprite.rgba->data(), sprite.width, sprite.height, 32, sprite.width * 4,
+                                                    SDL_PIXELFORMAT_RGBA32);
+    }
+    SDL_Surface* argb = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+    if (loaded) SDL_FreeSurface(loaded);
+    // A picture that cannot be read is remembered as missing, so it is not read every frame.
+    sources_[key] = {argb, clock_};
+    return argb;
+}
+
+SDL_Texture* Renderer::SpriteAt(const std::shared_ptr<Sprite>& sprite, int width, int height, uint32_t tint) {
+    if (!sprite || width <= 0 || height <= 0) return nullptr;
+    char size[48];
+    std::snprintf(size, sizeof size, "|%dx%d|%06x", width, height, unsigned(tint));
+    std::string key = SourceKey(*sprite) + size;
+    if (auto it = sprites_.find(key); it != sprites_.end()) {
+        it->second.lastUse = clock_;
+        return it->second.texture;
+    }
+    SDL_Texture* texture = nullptr;
+    if (SDL_Surface* src = SourceOf(*sprite)) {
+        // Scaled and tinted once, so each frame is a plain copy (the software renderer
+        // stretches and modulates slowly).
+        bool opaque = false;
+        if (SDL_Surface* scaled = Resample(src, width, height, tint, opaque)) {
+            texture = SDL_CreateTextureFromSurface(renderer_, scaled);
+            if (texture) SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_FreeSurface(scaled);
+        }
+    }
+    sprites_[key] = {texture, clock_};
+    return texture;
+}
+
+// ---- drawing ----------------------------------------------------------------------------
+namespace {
+// The rectangle's boundary point in the direction `angle` (radians, 0 = up, clockwise).
+SDL_FPoint Boundary(float cx, float cy, float hw, float hh, float angle) {
+    float dx = std::sin(angle), dy = -std::cos(angle);
+    float t = std::min(std::fabs(dx) > 1e-6f ? hw / std::fabs(dx) : 1e9f, std::fabs(dy) > 1e-6f ? hh / std::fabs(dy) : 1e9f);
+    return {cx + dx * t, cy + dy * t};
+}
+
+void RadialFan(const SDL_Rect& d, int origin, bool clockwise, float amount, SDL_Color colour,
+               std::vector<SDL_Vertex>& vertices, std::vector<int>& indices) {
+    const float pi = 3.14159265358979f;
+    float hw = float(d.w) / 2, hh = float(d.h) / 2, cx = float(d.x) + hw, cy = float(d.y) + hh;
+    float start = (origin == 2 ? 0.f : origin == 1 ? 0.5f : origin == 0 ? 1.f : 1.5f) * pi;
+    float sweep = std::clamp(amount, 0.f, 1.f) * 2 * pi * (clockwise ? 1.f : -1.f);
+    // The boundary is straight between corners, so the fan needs only the corners it passes.
+    std::vector<float> angles{0.f};
+    float cornerAngle = std::atan2(hw, hh);
+    for (int turn = 0; turn < 2; ++turn)
+        for (float c : {cornerAngle, pi - cornerAngle, pi + cornerAngle, 2 * pi - cornerAngle}) {
+            float rel = c + float(turn) * 2 * pi - start;
+            while (rel < 0) rel += 2 * pi;
+            float along = clockwise ? rel : 2 * pi - rel;
+            if (along > 0 && along < std::fabs(sweep) && std::find(angles.begin(), angles.end(), along) == angles.end())
+                angles.push_back(along);
+        }
+    angles.push_back(std::fabs(sweep));
+    std::sort(angles.begin(), angles.end());
+    auto vertex = [&](float x, float y) {
+        vertices.push_back({{x, y}, colour, {(x - float(d.x)) / float(d.w), (y - float(d.y)) / float(d.h)}});
+    };
+    vertex(cx, cy);
+    for (float along : angles) {
+        SDL_FPoint p = Boundary(cx, cy, hw, hh, start + (clockwise ? along : -along));
+        vertex(p.x, p.y);
+    }
+    for (size_t i = 1; i + 1 < vertices.size(); ++i) {
+        indices.push_back(0);
+        indices.push_back(int(i));
+        indices.push_back(int(i + 1));
+    }
+}
+}  // namespace
+
+void Renderer::DrawItem(const Item& item) {
+    switch (item.kind) {
+    case Kind::Quad:
+    case Kind::Caret:
+        if (item.filled) {
+            // A filled image without a sprite: the same fill shapes in flat colour.
+            SDL_Rect d = item.dest;
+            if (item.fillMethod == FillMethod::Horizontal) {
+                int w = int(std::lround(float(d.w) * item.fillAmount));
+                if (item.fillOrigin == 1) d.x += d.w - w;
+                d.w = w;
+            } else if (item.fillMethod == FillMethod::Vertical) {
+                int h = int(std::lround(float(d.h) * item.fillAmount));
+                if (item.fillOrigin == 0) d.y += d.h - h;
+                d.h = h;
+            } else {
+                std::vector<SDL_Vertex> v;
+                std::vector<int> idx;
+                RadialFan(d, item.fillOrigin, item.clockwise, item.fillAmount, {item.r, item.g, item.b, item.a}, v, idx);
+                SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+                SDL_RenderGeometry(renderer_, nullptr, v.data(), int(v.size()), idx.data(), int(idx.size()));
+                return;
+            }
+            SDL_SetRenderDrawBlendMode(renderer_, item.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(renderer_, item.r, item.g, item.b, item.a);
+            SDL_RenderFillRect(renderer_, &d);
+            return;
+        }
+        SDL_SetRenderDrawBlendMode(renderer_, item.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, item.r, item.g, item.b, item.a);
+        SDL_RenderFillRect(renderer_, &item.dest);
+        return;
+    case Kind::Sprite: {
+        SDL_Texture* tex = SpriteAt(item.sprite, item.dest.w, item.dest.h, uint32_t(item.r) << 16 | item.g << 8 | item.b);
+        if (!tex) return;
+        SDL_BlendMode opaque;
+        SDL_GetTextureBlendMode(tex, &opaque);
+        if (item.a < 255) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureAlphaMod(tex, item.a);
+        const SDL_Rect& d = item.dest;
+        if (!item.filled) {
+            SDL_RenderCopy(renderer_, tex, nullptr, &d);
+        } else if (item.fillMethod == FillMethod::Horizontal) {
+            int w = int(std::lround(float(d.w) * item.fillAmount));
+            int from = item.fillOrigin == 1 ? d.w - w : 0;
+            SDL_Rect src{from, 0, w, d.h}, dst{d.x + from, d.y, w, d.h};
+            SDL_RenderCopy(renderer_, tex, &src, &dst);
+        } else if (item.fillMethod == FillMethod::Vertical) {
+            int h = int(std::lround(float(d.h) * item.fillAmount));
+            int from = item.fillOrigin == 0 ? d.h - h : 0;
+            SDL_Rect src{0, from, d.w, h}, dst{d.x, d.y + from, d.w, h};
+            SDL_RenderCopy(renderer_, tex, &src, &dst);
+        } else {
+            std::vector<SDL_Vertex> v;
+            std::vector<int> idx;
+            RadialFan(d, item.fillOrigin, item.clockwise, item.fillAmount, {255, 255, 255, item.a}, v, idx);
+            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+            SDL_RenderGeometry(renderer_, tex, v.data(), int(v.size()), idx.data(), int(idx.size()));
+        }
+        SDL_SetTextureBlendMode(tex, opaque);
+        return;
+    }
+    case Kind::Text:
+        SDL_SetTextureAlphaMod(item.texture, item.a);
+        SDL_RenderCopy(renderer_, item.texture, nullptr, &item.dest);
+        return;
+    case Kind::Particles: {
+        SDL_Texture* tex = item.sprite ? SpriteAt(item.sprite, item.particleTexture, item.particleTexture, 0xFFFFFF) : nullptr;
+        if (tex) {
+            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureAlphaMod(tex, 255);
+        }
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_RenderGeometry(renderer_, tex, item.vertices.data(), int(item.vertices.size()), item.indices.data(),
+                           int(item.indices.size()));
+        return;
+    }
+    }
+}
+
+void Renderer::DrawItems(const SDL_Rect* clip) {
+    for (const Item& item : items_) {
+        if (clip && !Overlaps(item.bounds, *clip)) continue;
+        DrawItem(item);
+        ++stats_.drawn;
+    }
+}
+
+// ---- dirty rectangles -------------------------------------------------------------------
+namespace {
+// Everything that changed between two lists, as a few rectangles; false when the whole
+// frame should be drawn again (order changed, or most of it changed anyway).
+template <class ItemT>
+bool DirtyRects(const std::vector<ItemT>& previous, const std::vector<ItemT>& current, int width, int height,
+                std::vector<SDL_Rect>& rects) {
+    rects.clear();
+    if (previous.empty()) return false;
+    std::unordered_map<uint64_t, size_t> before;
+    before.reserve(previous.size() * 2);
+    for (size_t i = 0; i < previous.size(); ++i) before[previous[i].key] = i;
+    std::vector<bool> seen(previous.size(), false);
+    size_t lastIndex = 0;
+    bool first = true;
+    for (const auto& item : current) {
+        auto it = before.find(item.key);
+        if (it == before.end()) {
+            rects.push_back(item.bounds);
+            continue;
+        }
+        // Items kept in another order would need the overlaps redrawn: draw everything.
+        if (!first && it->second < lastIndex) return false;
+        first = false;
+        lastIndex = it->second;
+        seen[it->second] = true;
+        const auto& old = previous[it->second];
+        if (old.sig != item.sig || !SDL_RectEquals(&old.bounds, &item.bounds)) {
+            rects.push_back(old.bounds);
+            rects.push_back(item.bounds);
+        }
+    }
+    for (size_t i = 0; i < previous.size(); ++i)
+        if (!seen[i]) rects.push_back(previous[i].bounds);
+    // Merge touching rectangles; many small ones become their bounding box.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < rects.size() && !merged; ++i)
+            for (size_t j = i + 1; j < rects.size() && !merged; ++j) {
+                SDL_Rect grown{rects[i].x - 2, rects[i].y - 2, rects[i].w + 4, rects[i].h + 4};
+                if (Overlaps(grown, rects[j])) {
+                    rects[i] = Union(rects[i], rects[j]);
+                    rects.erase(rects.begin() + long(j));
+                    merged = true;
+                }
+            }
+    }
+    if (rects.size() > 16) {
+        SDL_Rect all = rects[0];
+        for (auto& r : rects) all = Union(all, r);
+        rects.assign(1, all);
+    }
+    long area = 0;
+    for (auto& r : rects) area += long(r.w) * r.h;
+    return area * 2 < long(width) * height;
+}
+}  // namespace
+
+// ---- Renderer ---------------------------------------------------------------------------
+Renderer::Renderer(SDL_Renderer* renderer) : renderer_(renderer), text_(renderer) {}
+
+Renderer::~Renderer() {
+    if (frame_) SDL_DestroyTexture(frame_);
+    for (auto& [k, s] : sprites_)
+        if (s.texture) SDL_DestroyTexture(s.texture);
+    for (auto& [k, s] : sources_)
+        if (s.surface) SDL_FreeSurface(s.surface);
+}
+
+void Renderer::Draw(int x, int y, int width, int height) {
+    stats_ = {};
+    if (!World::HasCurrent() || width <= 0 || height <= 0) return;
+    int texW = 0, texH = 0;
+    if (frame_) SDL_QueryTexture(frame_, nullptr, nullptr, &texW, &texH);
+    if (!frame_ || texW != width || texH != height) {
+        if (frame_) SDL_DestroyTexture(frame_);
+        frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+        previous_.clear();
+        if (!frame_) {
+            Debug::LogWarning(std::string("renderer: no frame texture, drawing directly: ") + SDL_GetError());
+            DrawDirect(x, y, width, height);
+            return;
+        }
+    }
+    BuildList(width, height);
+    stats_.items = int(items_.size());
+    std::vector<SDL_Rect> rects;
+    bool partial = DirtyRects(previous_, items_, width, height, rects);
+
+    SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+    SDL_SetRenderTarget(renderer_, frame_);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    if (!partial) {
+        stats_.fullRedraw = true;
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_RenderClear(renderer_);
+        DrawItems(nullptr);
+    } else {
+        for (const SDL_Rect& r : rects) {
+            SDL_RenderSetClipRect(renderer_, &r);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_RenderFillRect(renderer_, &r);
+            DrawItems(&r);
+        }
+        stats_.dirtyRects = int(rects.size());
+        SDL_RenderSetClipRect(renderer_, nullptr);
+    }
+    SDL_SetRenderTarget(renderer_, target);
+    SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
+    SDL_Rect dest{x, y, width, height};
+    SDL_RenderCopy(renderer_, frame_, nullptr, &dest);
+    previous_.swap(items_);
+    Trim();
+}
+
+void Renderer::DrawDirect(int x, int y, int width, int height) {
+    stats_ = {};
+    if (!World::HasCurrent() || width <= 0 || height <= 0) return;
+    BuildList(width, height);
+    stats_.items = int(items_.size());
+    stats_.fullRedraw = true;
+    SDL_Rect view{x, y, width, height};
+    SDL_RenderSetViewport(renderer_, &view);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderFillRect(renderer_, nullptr);
+    DrawItems(nullptr);
+    SDL_RenderSetViewport(renderer_, nullptr);
+    items_.clear();
+    previous_.clear();
+    Trim();
+}
+
+void Renderer::Invalidate() { previous_.clear(); }
+
+void Renderer::Trim() {
+    ++clock_;
+    for (auto it = sprites_.begin(); it != sprites_.end();) {
+        if (it->second.lastUse < clock_ - 120) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = sprites_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = sources_.begin(); it != sources_.end();) {
+        if (it->second.lastUse < clock_ - 600) {
+            if (it->second.surface) SDL_FreeSurface(it->second.surface);
+            it = sources_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    text_.Trim();
+}

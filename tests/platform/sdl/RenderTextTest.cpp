@@ -1,0 +1,117 @@
+#include "platform/sdl/TextRenderer.h"
+
+#include "platform/sdl/RenderFixture.h"
+
+namespace {
+Text MakeText(const std::string& s, const std::string& font = "Fonts/Montserrat-SemiBold") {
+    Text t;
+    t.text = s;
+    t.font = Resources::LoadFont(font);
+    t.fontSize = 40;
+    return t;
+}
+}  // namespace
+
+// Montserrat has no Greek: those glyphs come from a fallback, in every style.
+TEST(RenderText, EditionTextsFindEveryGlyphInTheFallbackChain) {
+    struct Case {
+        const char* text;
+        const char* font;
+        FontStyle style;
+        bool ownFontLacksSome;
+    } cases[] = {
+        {"Ποια είναι η πρωτεύουσα της Ελλάδας;", "Fonts/Montserrat-SemiBold", FontStyle::Normal, true},
+        {"Ποιος έγραψε την Οδύσσεια;", "Fonts/Montserrat-Medium", FontStyle::Bold, true},
+        {"Thủ đô của Việt Nam là thành phố nào?", "Fonts/Montserrat-SemiBold", FontStyle::Normal, false},
+        {"Đâu là con sông dài nhất thế giới?", "Fonts/Lato-Regular", FontStyle::Bold, false},
+        {"Какая река самая длинная?", "Fonts/Lato-Regular", FontStyle::Normal, false},
+        {"Hangi şehir Türkiye'nin başkentidir? 1 000 000 ₺", "Fonts/Montserrat-SemiBold", FontStyle::Normal, false},
+    };
+    for (const Case& c : cases) {
+        auto font = Resources::LoadFont(c.font);
+        ASSERT_NE(font, nullptr) << c.font;
+        EXPECT_TRUE(TextRenderer::MissingGlyphs(c.text, font, c.style).empty()) << c.text;
+        EXPECT_EQ(!TextRenderer::MissingGlyphs(c.text, font, c.style, false).empty(), c.ownFontLacksSome) << c.text;
+    }
+}
+
+TEST(RenderText, BoldUsesTheBoldFileBesideTheFont) {
+    auto lato = Resources::LoadFont("Fonts/Lato-Regular");
+    auto medium = Resources::LoadFont("Fonts/Montserrat-Medium");
+    EXPECT_NE(TextRenderer::FontFileFor(lato, FontStyle::Bold).find("Lato-Bold.ttf"), std::string::npos);
+    EXPECT_NE(TextRenderer::FontFileFor(medium, FontStyle::Bold).find("Montserrat-Bold.ttf"), std::string::npos);
+    EXPECT_EQ(TextRenderer::FontFileFor(lato, FontStyle::Normal), lato->file);
+}
+
+TEST_F(RenderFixture, GreekInAFontWithoutGreekIsDrawnFromTheFallback) {
+    Text t = MakeText("Αθήνα");
+    auto draw = [&](bool fallback) {
+        TextRenderer tr(sdl);
+        tr.SetFallbackEnabled(fallback);
+        const RenderedText& r = tr.Render(t, 400, 100, 1.0f);
+        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+        SDL_RenderClear(sdl);
+        if (r.texture) {
+            SDL_Rect d{r.x, r.y, r.width, r.height};
+            SDL_RenderCopy(sdl, r.texture, nullptr, &d);
+        }
+        return Pixels();
+    };
+    auto with = draw(true), without = draw(false);
+    size_t lit = 0, differing = 0;
+    for (size_t i = 0; i < with.size(); ++i) {
+        lit += (with[i] & 0xFFFFFF) != 0;
+        differing += with[i] != without[i];
+    }
+    EXPECT_GT(lit, 300u);
+    EXPECT_GT(differing, 300u);
+}
+
+TEST_F(RenderFixture, LongTextsWrapInsideTheirRectangle) {
+    Text t = MakeText("Which of these rivers flows through the most countries on its way to the sea?");
+    const RenderedText& r = renderer->text().Render(t, 500, 400, 1.0f);
+    ASSERT_NE(r.texture, nullptr);
+    EXPECT_LE(r.width, 500);
+    EXPECT_GT(r.height, 3 * 40);  // several lines
+    EXPECT_LE(r.height, 400);
+    EXPECT_GE(r.x, 0);
+}
+
+TEST_F(RenderFixture, BestFitShrinksUntilTheTextFitsAndNoWordIsCut) {
+    Text t = MakeText("Extraordinarily long question text that would never fit at its largest size");
+    t.resizeTextForBestFit = true;
+    t.resizeTextMinSize = 10;
+    t.resizeTextMaxSize = 80;
+    const RenderedText& fitted = renderer->text().Render(t, 600, 150, 1.0f);
+    EXPECT_LT(fitted.pixelSize, 80);
+    EXPECT_GE(fitted.pixelSize, 10);
+    EXPECT_LE(fitted.height, 150);
+    EXPECT_LE(fitted.width, 600);
+    // The next size up would not fit.
+    t.resizeTextMinSize = t.resizeTextMaxSize = fitted.pixelSize + 1;
+    t.resizeTextForBestFit = false;
+    t.fontSize = fitted.pixelSize + 2;
+    const RenderedText& bigger = renderer->text().Render(t, 600, 150, 1.0f);
+    EXPECT_GT(bigger.height, 150);
+
+    Text shortText = MakeText("Yes");
+    shortText.resizeTextForBestFit = true;
+    shortText.resizeTextMinSize = 10;
+    shortText.resizeTextMaxSize = 50;
+    EXPECT_EQ(renderer->text().Render(shortText, 600, 150, 1.0f).pixelSize, 50);
+    // Sizes are canvas units: half the scale, half the pixels.
+    EXPECT_EQ(renderer->text().Render(shortText, 300, 75, 0.5f).pixelSize, 25);
+}
+
+TEST_F(RenderFixture, AlignmentPlacesTheTextInItsRectangle) {
+    Text t = MakeText("Mars");
+    for (int a = 0; a < 9; ++a) {
+        t.alignment = TextAnchor(a);
+        const RenderedText& r = renderer->text().Render(t, 600, 300, 1.0f);
+        int h = a % 3, v = a / 3;
+        int expectX = h == 0 ? 0 : h == 1 ? (600 - r.width) / 2 : 600 - r.width;
+        int expectY = v == 0 ? 0 : v == 1 ? (300 - r.height) / 2 : 300 - r.height;
+        EXPECT_EQ(r.x, expectX) << a;
+        EXPECT_EQ(r.y, expectY) << a;
+    }
+}

@@ -1,0 +1,242 @@
+#include "platform/sdl/Renderer.h"
+
+#include <cmath>
+
+#include "platform/engine/Particles.h"
+#include "platform/sdl/RenderFixture.h"
+
+namespace {
+const Rgb kBlue{20, 40, 160}, kOrange{240, 140, 20}, kGreen{30, 180, 60}, kGrey{128, 128, 128}, kRed{200, 30, 30};
+
+// A ring of the given colour on a transparent square.
+std::shared_ptr<Sprite> RingSprite(Rgb c, int size = 200) {
+    auto s = std::make_shared<Sprite>();
+    s->width = s->height = size;
+    s->rgba = std::make_shared<std::vector<uint8_t>>(size_t(size) * size_t(size) * 4, 0);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float d = std::hypot(float(x) + 0.5f - size / 2.f, float(y) + 0.5f - size / 2.f);
+            if (d < size * 0.35f || d > size * 0.48f) continue;
+            uint8_t* p = &(*s->rgba)[(size_t(y) * size_t(size) + size_t(x)) * 4];
+            p[0] = uint8_t(c.r), p[1] = uint8_t(c.g), p[2] = uint8_t(c.b), p[3] = 255;
+        }
+    return s;
+}
+
+struct QuestionScreen {
+    std::vector<Rect> answers;
+    Rect question;
+};
+
+// Question box and four answer buttons (with their texts as children), as the game lays them out.
+QuestionScreen BuildQuestionScreen(RenderFixture& f) {
+    QuestionScreen q;
+    GameObject* canvas = f.Place("Canvas", {0, 0, 1080, 1920});
+    f.AddImage(canvas, nullptr, {0.05f, 0.05f, 0.15f, 1});
+    q.question = {60, 700, 960, 300};
+    GameObject* box = f.Place("Question", q.question, canvas);
+    f.AddImage(box, SolidSprite(kBlue));
+    GameObject* qt = f.Place("Text", {100, 720, 880, 260}, box);
+    Text* t = f.AddText(qt, "Which planet is known as the red planet of our solar system?");
+    t->resizeTextForBestFit = true;
+    t->resizeTextMinSize = 20;
+    t->resizeTextMaxSize = 56;
+    const char* answers[] = {"A: Venus", "B: Mars", "C: Jupiter", "D: Mercury"};
+    for (int i = 0; i < 4; ++i) {
+        Rect r{float(60 + (i % 2) * 500), float(1100 + (i / 2) * 180), 460, 150};
+        q.answers.push_back(r);
+        GameObject* b = f.Place(std::string("Answer") + char('A' + i), r, canvas);
+        f.AddImage(b, SolidSprite(kBlue));
+        b->AddComponent<Button>();
+        GameObject* label = f.Place("Text", {r.x + 20, r.y + 10, r.width - 40, r.height - 20}, b);
+        f.AddText(label, answers[i]);
+    }
+    f.w.Wake(canvas);
+    return q;
+}
+
+bool Whitish(Rgb c) { return c.r > 150 && c.g > 150 && c.b > 150; }
+}  // namespace
+
+TEST_F(RenderFixture, QuestionAndEachAnswerShowTheirTextInsideTheirBoxes) {
+    QuestionScreen q = BuildQuestionScreen(*this);
+    Frame();
+    EXPECT_GT(Count(q.question, Whitish), 400);
+    for (const Rect& r : q.answers) {
+        EXPECT_GT(Count(r, Whitish), 150) << "answer at " << r.x << "," << r.y;
+        // The button's own picture surrounds the text: its corner is plain blue.
+        EXPECT_TRUE(Near(At(int(r.x / 2) + 3, int(r.y / 2) + 3), kBlue));
+    }
+    // Nothing white between the buttons.
+    EXPECT_EQ(Count({525, 1100, 30, 330}, Whitish), 0);
+}
+
+TEST_F(RenderFixture, RadialFillCoversItsShareOfTheRingFromItsOrigin) {
+    GameObject* o = Place("Timer", {340, 760, 400, 400});
+    Image* ring = AddImage(o, RingSprite(kGreen));
+    ring->type = ImageType::Filled;
+    w.Wake(o);
+    auto green = [](Rgb c) { return Near(c, kGreen, 40); };
+    Frame();
+    int full = Count({340, 760, 400, 400}, green);
+    ASSERT_GT(full, 10000);
+
+    struct Case {
+        float amount;
+        int origin;
+        bool clockwise;
+        Rect quarter;  // the quarter of the ring the first 0.25 lies in
+    } cases[] = {
+        {0.25f, 2, true, {540, 760, 200, 200}},   // from the top, clockwise: top right
+        {0.25f, 2, false, {340, 760, 200, 200}},  // from the top, anticlockwise: top left
+        {0.25f, 0, true, {340, 960, 200, 200}},   // from the bottom, clockwise: bottom left
+        {0.25f, 1, true, {540, 960, 200, 200}},   // from the right, clockwise: bottom right
+        {0.5f, 2, true, {540, 760, 200, 400}},
+        {0.75f, 3, true, {340, 760, 400, 400}},
+    };
+    for (const Case& c : cases) {
+        ring->fillAmount = c.amount;
+        ring->fillOrigin = c.origin;
+        ring->fillClockwise = c.clockwise;
+        Frame();
+        int shown = Count({340, 760, 400, 400}, green);
+        EXPECT_NEAR(double(shown) / full, c.amount, 0.02) << c.amount << " from " << c.origin;
+        if (c.amount <= 0.5f) {
+            EXPECT_NEAR(double(Count(c.quarter, green)) / shown, 1.0, 0.02) << c.amount << " from " << c.origin;
+        }
+    }
+    ring->fillAmount = 0;
+    Frame();
+    EXPECT_EQ(Count({340, 760, 400, 400}, green), 0);
+}
+
+TEST_F(RenderFixture, LinearFillsShowThePartFromTheirOrigin) {
+    GameObject* o = Place("Bar", {140, 900, 800, 100});
+    Image* bar = AddImage(o, SolidSprite(kOrange));
+    bar->type = ImageType::Filled;
+    bar->fillAmount = 0.25f;
+    w.Wake(o);
+    auto orange = [](Rgb c) { return Near(c, kOrange); };
+    bar->fillMethod = FillMethod::Horizontal;
+    bar->fillOrigin = 0;
+    Frame();
+    EXPECT_EQ(Count({140, 900, 200, 100}, orange), 100 * 50);
+    EXPECT_EQ(Count({340, 900, 600, 100}, orange), 0);
+    bar->fillMethod = FillMethod::Vertical;  // origin 0: from the bottom
+    Frame();
+    EXPECT_EQ(Count({140, 976, 800, 24}, orange), 400 * 12);
+    EXPECT_EQ(Count({140, 900, 800, 74}, orange), 0);
+}
+
+// The answer buttons show their state by the picture: pressed while held, the disabled
+// picture (which the game sets to the selected, right or wrong look) once locked.
+TEST_F(RenderFixture, ButtonsShowThePictureAndTintOfTheirState) {
+    GameObject* o = Place("Answer", {100, 100, 400, 120});
+    AddImage(o, SolidSprite(kBlue));
+    auto* b = o->AddComponent<Button>();
+    b->transition = Transition::SpriteSwap;
+    b->pressedSprite = SolidSprite(kOrange);
+    w.Wake(o);
+    struct Case {
+        Transition transition;
+        bool pressed, interactable;
+        std::shared_ptr<Sprite> disabled;
+        Rgb expected;
+    } cases[] = {
+        {Transition::SpriteSwap, false, true, nullptr, kBlue},
+        {Transition::SpriteSwap, true, true, nullptr, kOrange},
+        {Transition::SpriteSwap, false, false, SolidSprite(kGreen), kGreen},
+        {Transition::SpriteSwap, true, false, SolidSprite(kRed), kRed},  // locked wins over held
+        {Transition::SpriteSwap, false, false, nullptr, kBlue},
+        {Transition::ColorTint, false, false, nullptr, {8, 16, 62}},  // × 0.78, half transparent
+        {Transition::ColorTint, true, true, SolidSprite(kGreen), {16, 31, 125}},
+    };
+    for (const Case& c : cases) {
+        b->transition = c.transition;
+        b->pressed = c.pressed;
+        b->interactable = c.interactable;
+        b->disabledSprite = c.disabled;
+        Frame();
+        Rgb got = At(150, 80);
+        EXPECT_TRUE(Near(got, c.expected, 3)) << int(c.transition) << c.pressed << c.interactable << ": " << got.r << ","
+                                              << got.g << "," << got.b;
+    }
+}
+
+TEST_F(RenderFixture, CanvasGroupsFadeAndHideWhatIsInsideThem) {
+    GameObject* panel = Place("Panel", {0, 0, 1080, 1920});
+    auto* group = panel->AddComponent<CanvasGroup>();
+    GameObject* o = Place("White", {100, 100, 200, 200}, panel);
+    AddImage(o, nullptr, {1, 1, 1, 0.5f});
+    w.Wake(panel);
+    group->alpha = 0.5f;
+    Frame();
+    EXPECT_TRUE(Near(At(100, 100), {64, 64, 64}, 3));
+    group->setEnabled(false);
+    Frame();
+    EXPECT_TRUE(Near(At(100, 100), kGrey, 3));
+    o->SetActive(false);
+    Frame();
+    EXPECT_TRUE(Near(At(100, 100), {0, 0, 0}, 0));
+}
+
+TEST_F(RenderFixture, ParticlesDrawWhereTheyAre) {
+    GameObject* o = Place("Confetti", {500, 900, 80, 80});
+    auto* ps = o->AddComponent<ParticleSystem>();
+    ps->colors = {{1, 0, 0, 1}};
+    ps->speedMin = ps->speedMax = 0;
+    ps->gravity = {0, 0};
+    ps->sizeMin = ps->sizeMax = 30;
+    ps->emissionRate = 0;
+    w.Wake(o);
+    ps->Emit(5);
+    Frame();
+    for (const Particle& p : ps->particles())
+        EXPECT_TRUE(Near(At(int(p.position.x / 2), int(p.position.y / 2)), {255, 0, 0}, 10));
+    EXPECT_EQ(Count({0, 0, 1080, 850}, [](Rgb c) { return c.r > 0; }), 0);
+}
+
+// Only what changed is drawn again, and the kept frame matches a full drawing exactly.
+TEST_F(RenderFixture, RedrawingOnlyTheChangesGivesTheSamePictureAsAFullDrawing) {
+    QuestionScreen q = BuildQuestionScreen(*this);
+    GameObject* timer = Place("Timer", {440, 300, 200, 200});
+    Image* ring = AddImage(timer, RingSprite(kGreen));
+    ring->type = ImageType::Filled;
+    w.Wake(timer);
+    Frame();
+    EXPECT_TRUE(renderer->stats().fullRedraw);
+    Frame();
+    EXPECT_EQ(renderer->stats().drawn, 0) << "an unchanged frame is the kept one";
+
+    auto compare = [&](const char* what) {
+        auto partial = Pixels();
+        Renderer fresh(sdl);
+        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+        SDL_RenderClear(sdl);
+        fresh.DrawDirect(0, 0, 540, 960);
+        auto full = Pixels();
+        size_t differing = 0;
+        for (size_t i = 0; i < full.size(); ++i) differing += full[i] != partial[i];
+        EXPECT_EQ(differing, 0u) << what;
+    };
+    ring->fillAmount = 0.6f;
+    Frame();
+    EXPECT_FALSE(renderer->stats().fullRedraw);
+    EXPECT_LT(renderer->stats().drawn, renderer->stats().items);
+    compare("timer fill changed");
+
+    Frame();
+    w->Find("Canvas/AnswerB/Text")->GetComponent<Text>()->text = "B: Saturn";
+    w->Find("Canvas/AnswerC")->rect.animOffset = {-30, 0};
+    Frame();
+    compare("answer text changed and a button moved");
+
+    w->Find("Canvas/AnswerD")->SetActive(false);
+    Frame();
+    compare("a button hidden");
+    w->Find("Canvas/AnswerA")->SetAsLastSibling();
+    Frame();
+    EXPECT_TRUE(renderer->stats().fullRedraw);
+    compare("order changed");
+    (void)q;
+}
