@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
+#include "platform/engine/Application.h"
 #include "platform/engine/Audio.h"
 #include "platform/engine/Debug.h"
 #include "platform/headless/Session.h"
@@ -122,27 +124,35 @@ int main(int argc, char** argv) {
     o.session.fakeServices = false;
     if (o.session.scene.empty()) o.session.scene = "Game";
 
-    // The window first: a scene that starts sounds and reads the screen finds them ready.
-    std::unique_ptr<Window> window = Window::Open(o.window, error);
-    if (!window) {
-        std::fprintf(stderr, "vantaro: %s\n", error.c_str());
-        return 1;
-    }
+    // The game's start (the preference store's key derivation, the scene and its content)
+    // and the window's and sound's start each take a while and share nothing, so the game
+    // starts on a helper thread beside them. The helper is joined before the first frame:
+    // game code never runs on two threads at once, and every frame runs on this one.
     std::string scene = o.session.scene;
     o.session.scene.clear();
-    auto session = Session::Start(o.session, error);
-    if (!session) {
-        std::fprintf(stderr, "vantaro: %s\n", error.c_str());
+    std::unique_ptr<Session> session;
+    std::string gameError;
+    std::thread starter([&] {
+        session = Session::Start(o.session, gameError);
+        if (!session) return;
+        // Until the first frame tells the real size, the screen is the size asked for.
+        Application::host().SetScreenSize(o.window.width, o.window.height);
+        if (!session->world().LoadScene(scene)) gameError = "cannot load scene " + scene;
+    });
+    std::unique_ptr<Window> window = Window::Open(o.window, error);
+    std::string audioError;
+    auto audio = window ? SdlAudioBackend::Open(audioError) : nullptr;
+    starter.join();
+    if (!window || !gameError.empty()) {
+        std::fprintf(stderr, "vantaro: %s\n", window ? gameError.c_str() : error.c_str());
         return 1;
     }
     World& world = session->world();
-    if (auto audio = SdlAudioBackend::Open(error))
+    if (audio) {
+        audio->SetListenerEnabled(AudioListener::heard());
         world.audio().SetBackend(std::move(audio));
-    else
-        Debug::LogWarning("Playing without sound: " + error);
-    if (!world.LoadScene(scene)) {
-        std::fprintf(stderr, "vantaro: cannot load scene %s\n", scene.c_str());
-        return 1;
+    } else {
+        Debug::LogWarning("Playing without sound: " + audioError);
     }
     window->Run(world, o.run);
     return 0;

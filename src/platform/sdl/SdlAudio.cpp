@@ -30,9 +30,6 @@ std::unique_ptr<SdlAudioBackend> SdlAudioBackend::Open(std::string& error) {
     }
     std::unique_ptr<SdlAudioBackend> b(new SdlAudioBackend());
     b->Grow(16);
-    // A listener enabled before the backend came hears it at once.
-    b->listener_ = AudioListener::heard();
-    for (int c = 0; c < b->channelCount(); ++c) b->ApplyVolume(c);
     return b;
 }
 

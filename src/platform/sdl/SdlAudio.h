@@ -14,7 +14,8 @@ struct Mix_Chunk;
 
 class SdlAudioBackend : public AudioBackend {
 public:
-    // Opens the audio device; null with the reason when there is none.
+    // Opens the audio device; null with the reason when there is none. It starts silent, as
+    // with no listener: installed into a running scene, tell it AudioListener::heard().
     static std::unique_ptr<SdlAudioBackend> Open(std::string& error);
     ~SdlAudioBackend() override;
     SdlAudioBackend(const SdlAudioBackend&) = delete;

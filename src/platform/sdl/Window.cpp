@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "platform/engine/Debug.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/World.h"
 #include "platform/sdl/SdlInput.h"
 
@@ -29,7 +29,7 @@ Vector2 Letterbox::ToWindow(Vector2 p) const { return {x + p.x * scale, y + p.y 
 
 // ---- Window -------------------------------------------------------------------------
 std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string& error) {
-    if (o.width <= 0 || o.height <= 0 || o.fps <= 0) {
+    if (o.width <= 0 || o.height <= 0 || o.fps <= 0 || o.canvasWidth <= 0 || o.canvasHeight <= 0) {
         error = "window size and frame rate must be positive";
         return nullptr;
     }
@@ -57,11 +57,8 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string& error)
     }
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(w->renderer_, &info) == 0) w->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-    if (World::HasCurrent()) {
-        Rect c = World::Current().canvasRect();
-        w->canvasWidth_ = c.width;
-        w->canvasHeight_ = c.height;
-    }
+    w->canvasWidth_ = o.canvasWidth;
+    w->canvasHeight_ = o.canvasHeight;
     w->UpdateLetterbox();
     return w;
 }
@@ -71,6 +68,11 @@ Window::~Window() {
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void Window::TellScreenSize() {
+    int pw = 0, ph = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &pw, &ph) == 0) Application::host().SetScreenSize(pw, ph);
 }
 
 void Window::UpdateLetterbox() {
@@ -89,7 +91,10 @@ bool Window::PumpEvents(World& world) {
             case SDL_QUIT: quit_ = true; break;
             case SDL_WINDOWEVENT:
                 switch (e.window.event) {
-                    case SDL_WINDOWEVENT_SIZE_CHANGED: UpdateLetterbox(); break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        UpdateLetterbox();
+                        TellScreenSize();
+                        break;
                     case SDL_WINDOWEVENT_MINIMIZED: world.SetPaused(true); break;
                     case SDL_WINDOWEVENT_RESTORED: world.SetPaused(false); break;
                     default: break;
@@ -120,7 +125,8 @@ int Window::Run(World& world, const RunOptions& run) {
     auto last = Clock::now();
     auto due = last + period;
     int frames = 0;
-    while (PumpEvents(world)) {
+    TellScreenSize();
+    while (!Application::quitRequested() && PumpEvents(world)) {
         auto now = Clock::now();
         double dt = std::chrono::duration<double>(now - last).count();
         last = now;

@@ -30,6 +30,8 @@ struct WindowOptions {
     int fps = 60;
     bool vsync = true;
     bool hidden = false;  // benchmarks and tests: no window on screen
+    float canvasWidth = 1080;  // the reference canvas the scenes are laid out for
+    float canvasHeight = 1920;
     std::string title = "Vantaro";
 };
 
@@ -50,7 +52,7 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Frames until the window is closed (or maxFrames): events, World::Step with the
+    // Frames until the window is closed, the game quits (or maxFrames): events, World::Step with the
     // measured time, draw, present, then sleep until the next frame is due.
     int Run(World& world, const RunOptions& run = {});
 
@@ -72,13 +74,14 @@ public:
 private:
     Window() = default;
     void UpdateLetterbox();
+    void TellScreenSize();  // Application's screen size follows the window
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlInput> input_;
     FrameDrawer drawer_;
     Letterbox pointerBox_, pixelBox_;
-    float canvasWidth_ = 1080, canvasHeight_ = 1920;
+    float canvasWidth_ = 0, canvasHeight_ = 0;
     int fps_ = 60;
     bool vsync_ = false;
     bool quit_ = false;

@@ -52,6 +52,7 @@ struct AudioFixture : ::testing::Test {
         hint = w.Make("Hint", o)->AddComponent<AudioSource>();
         o->AddComponent<AudioListener>();
         w.Wake(o);
+        backend->SetListenerEnabled(AudioListener::heard());
     }
 };
 }  // namespace
