@@ -463,7 +463,8 @@ void GameLogic::ShowTakeMoneyAlert() {
 }
 
 void GameLogic::TakeMoney() {
-    if (gameOver_ || tookMoney) return;
+    // A take-money alert still open when the time ran out must not turn the loss into the prize.
+    if (gameOver_ || tookMoney || decided_) return;
     tookMoney = true;
     StopTimer();
     if (uiScript) uiScript->HideMoneyAlert();
@@ -523,6 +524,7 @@ void GameLogic::UseRewardedVideoToContinue() {
 void GameLogic::ContinueGameAfterAd() {
     usedVideoAdHint = true;
     endControlsUp_ = false;
+    decided_ = false;  // the game goes on
     if (uiScript) uiScript->HideEndGameButtons();
     ChooseQuestion();
 }

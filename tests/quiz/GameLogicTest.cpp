@@ -273,6 +273,16 @@ TEST_F(GameLogicTest, TakingTheMoneyDuringAQuestionEndsTwoSecondsLater) {
     EXPECT_EQ(Total("newHighscore"), 1000);
 }
 
+TEST_F(GameLogicTest, MoneyTakenAfterTheTimeRanOutKeepsTheSafeAmount) {
+    Start("time");
+    for (int i = 0; i < 6; ++i) AnswerRight();
+    logic->ShowTakeMoneyAlert();
+    tw.Seconds(62);  // the alert stays open while the time runs out
+    logic->TakeMoney();
+    logic->GameOver();
+    EXPECT_EQ(Total("newHighscoretime"), 5000);
+}
+
 TEST_F(GameLogicTest, AGameIsBookedOnceWhicheverPathEndsIt) {
     Start("classic");
     AnswerRight();
