@@ -2,12 +2,17 @@
 
 #include <simdjson.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <set>
-#include <unordered_set>
+#include <algorithm>
+#include <utility>
 
 namespace od = simdjson::ondemand;
+
+static_assert(QuestDatabase::kPadding == simdjson::SIMDJSON_PADDING);
 
 namespace {
 
@@ -25,7 +30,7 @@ std::string Where(std::string_view text, size_t offset) {
 
 // The on-demand parser stops at the first structural fault but does not always know where;
 // the slower full parser, run only on failure, names the byte.
-std::string LocateFault(std::string_view text, const char* location, const simdjson::padded_string& padded) {
+std::string LocateFault(std::string_view text, const char* location, simdjson::padded_string_view padded) {
     if (location && location >= padded.data() && location <= padded.data() + padded.size())
         return Where(text, static_cast<size_t>(location - padded.data()));
     try {
@@ -62,36 +67,87 @@ bool ReadInt(od::value v, int& out, const char* key, FieldFault& fault) {
     return false;
 }
 
-bool ReadText(od::value v, std::string& out, const char* key, FieldFault& fault) {
-    std::string_view s;
-    auto e = v.get_string().get(s);
-    if (e == simdjson::SUCCESS) {
-        out.assign(s);
+// The text of a JSON string that starts at `begin` (just after its opening quote). Most hold
+// no escape: they are taken straight from the document. One with an escape is decoded by the
+// full parser into `scratch`. The document has been indexed already, so the closing quote is
+// there: the first quote not preceded by an odd run of backslashes.
+bool StringText(const char* begin, const char* docEnd, std::string& scratch, std::string_view& text) {
+    const char* quote = begin;
+    bool escaped = false;
+    for (;;) {
+        quote = static_cast<const char*>(std::memchr(quote, '"', static_cast<size_t>(docEnd - quote)));
+        if (!quote) return false;
+        size_t slashes = 0;
+        while (quote - slashes > begin && quote[-1 - static_cast<std::ptrdiff_t>(slashes)] == '\\') ++slashes;
+        if (slashes % 2 == 0) break;
+        escaped = true;
+        ++quote;
+    }
+    if (!escaped && !std::memchr(begin, '\\', static_cast<size_t>(quote - begin))) {
+        text = std::string_view(begin, static_cast<size_t>(quote - begin));
         return true;
     }
-    fault = {e, std::string("\"") + key + "\" is not a string"};
-    return false;
+    try {
+        scratch = nlohmann::json::parse(begin - 1, quote + 1).get<std::string>();
+    } catch (const std::exception&) {
+        return false;
+    }
+    text = scratch;
+    return true;
+}
+
+bool ReadText(od::value v, std::string& out, const char* key, FieldFault& fault, const char* docEnd) {
+    od::raw_json_string raw;
+    if (auto e = v.get_raw_json_string().get(raw); e) {
+        fault = {e, std::string("\"") + key + "\" is not a string"};
+        return false;
+    }
+    std::string_view text;
+    if (!StringText(raw.raw(), docEnd, out, text)) {
+        fault = {simdjson::STRING_ERROR, std::string("\"") + key + "\" is not a valid string"};
+        return false;
+    }
+    if (text.data() != out.data()) out.assign(text);
+    return true;
 }
 
 // Fills the record from the keys it knows; the first fault ends the question.
-bool ReadQuest(od::object obj, Quest& q, FieldFault& fault, bool& idRead) {
+bool ReadQuest(od::object obj, Quest& q, FieldFault& fault, bool& idRead, const char* end) {
+    std::string scratch;
     for (auto field : obj) {
         std::string_view key;
-        if (auto e = field.unescaped_key().get(key); e) {
-            fault = {e, "bad key"};
+        if (auto e = field.error(); e || !StringText(field.key().value_unsafe().raw(), end, scratch, key)) {
+            fault = {e ? e : simdjson::STRING_ERROR, "bad key"};
             return false;
         }
-        od::value v = field.value();
+        od::value v = field.value().value_unsafe();
         bool ok = true;
-        if (key == "id") idRead = ok = ReadInt(v, q.id, "id", fault);
-        else if (key == "Question") ok = ReadText(v, q.Question, "Question", fault);
-        else if (key == "Answer1") ok = ReadText(v, q.Answer1, "Answer1", fault);
-        else if (key == "Answer2") ok = ReadText(v, q.Answer2, "Answer2", fault);
-        else if (key == "Answer3") ok = ReadText(v, q.Answer3, "Answer3", fault);
-        else if (key == "Answer4") ok = ReadText(v, q.Answer4, "Answer4", fault);
-        else if (key == "difficulty") ok = ReadInt(v, q.difficulty, "difficulty", fault);
-        else if (key == "correctAnswer") ok = ReadInt(v, q.correctAnswer, "correctAnswer", fault);
-        else if (key == "percent") ok = ReadText(v, q.percent, "percent", fault);
+        if (key.empty()) continue;
+        switch (key[0]) {
+            case 'i':
+                if (key == "id") idRead = ok = ReadInt(v, q.id, "id", fault);
+                break;
+            case 'Q':
+                if (key == "Question") ok = ReadText(v, q.Question, "Question", fault, end);
+                break;
+            case 'A':
+                if (key == "Answer1") ok = ReadText(v, q.Answer1, "Answer1", fault, end);
+                else if (key == "Answer2") ok = ReadText(v, q.Answer2, "Answer2", fault, end);
+                else if (key == "Answer3") ok = ReadText(v, q.Answer3, "Answer3", fault, end);
+                else if (key == "Answer4") ok = ReadText(v, q.Answer4, "Answer4", fault, end);
+                break;
+            case 'd':
+                if (key == "difficulty") ok = ReadInt(v, q.difficulty, "difficulty", fault);
+                break;
+            case 'c':
+                if (key == "correctAnswer") ok = ReadInt(v, q.correctAnswer, "correctAnswer", fault);
+                break;
+            case 'p':
+                if (key == "percent") ok = ReadText(v, q.percent, "percent", fault, end);
+                break;
+            default:
+                break;
+        }
         if (!ok) return false;
     }
     return true;
@@ -123,10 +179,20 @@ std::string QuestDatabase::CheckQuest(const Quest& q) {
     return why;
 }
 
+QuestDatabaseResult QuestDatabase::Parse(const std::string& text) {
+    // The parser reads a little past the end: a string with room to spare is read in place.
+    if (text.capacity() - text.size() >= kPadding)
+        return ParseBytes(text, simdjson::padded_string_view(text.data(), text.size(), text.capacity()));
+    return Parse(std::string_view(text));
+}
+
 QuestDatabaseResult QuestDatabase::Parse(std::string_view text) {
-    QuestDatabaseResult r;
-    // The parser reads a little past the end; the padded copy costs one memcpy.
     simdjson::padded_string padded(text);
+    return ParseBytes(text, padded);
+}
+
+QuestDatabaseResult QuestDatabase::ParseBytes(std::string_view text, simdjson::padded_string_view padded) {
+    QuestDatabaseResult r;
     od::parser parser;
     od::document doc;
     bool iterating = false;  // a document that failed to start has no location to ask
@@ -145,15 +211,22 @@ QuestDatabaseResult QuestDatabase::Parse(std::string_view text) {
     if (auto e = doc.get_object().get(root); e) return fail(e, "not a JSON object");
 
     std::vector<Quest>& out = r.questions.questions;
-    std::unordered_set<int> ids;
+    std::vector<std::pair<size_t, std::string>> problems;  // by position in the list
+    std::vector<size_t> positions;                          // of each kept question in the list
     for (auto member : root) {
         std::string_view key;
-        if (auto e = member.unescaped_key().get(key); e) return fail(e, "bad key");
+        std::string scratch;
+        if (auto e = member.error(); e) return fail(e, "bad key");
+        if (!StringText(member.key().value_unsafe().raw(), padded.data() + padded.size(), scratch, key))
+            return fail(simdjson::STRING_ERROR, "bad key");
         if (key != "questions") continue;
         od::array list;
         if (auto e = member.value().get_array().get(list); e) return fail(e, "\"questions\" is not an array");
         out.clear();
-        ids.clear();
+        problems.clear();
+        positions.clear();
+        // About 300 bytes a question in the shipped files: one allocation instead of many.
+        out.reserve(text.size() / 256 + 1);
         size_t index = 0;
         for (auto element : list) {
             od::object obj;
@@ -162,7 +235,7 @@ QuestDatabaseResult QuestDatabase::Parse(std::string_view text) {
             FieldFault fault;
             bool idKnown = false;
             if (e == simdjson::SUCCESS) {
-                if (!ReadQuest(obj, q, fault, idKnown) && !IsValueError(fault.code))
+                if (!ReadQuest(obj, q, fault, idKnown, padded.data() + padded.size()) && !IsValueError(fault.code))
                     return fail(fault.code, "broken question");
             } else if (IsValueError(e)) {
                 fault = {e, "not an object"};
@@ -171,14 +244,12 @@ QuestDatabaseResult QuestDatabase::Parse(std::string_view text) {
             }
 
             if (!fault.what.empty()) {
-                r.problems.push_back(Label(index, q, idKnown) + " left out: " + fault.what);
+                problems.emplace_back(index, Label(index, q, idKnown) + " left out: " + fault.what);
             } else if (auto why = CheckQuest(q); !why.empty()) {
-                r.problems.push_back(Label(index, q, idKnown) + " left out: " + why);
-            } else if (!ids.insert(q.id).second) {
-                r.problems.push_back(Label(index, q, idKnown) + " left out: id " + std::to_string(q.id) +
-                                     " is used by an earlier question");
+                problems.emplace_back(index, Label(index, q, idKnown) + " left out: " + why);
             } else {
                 out.push_back(std::move(q));
+                positions.push_back(index);
             }
             ++index;
         }
@@ -186,6 +257,30 @@ QuestDatabaseResult QuestDatabase::Parse(std::string_view text) {
     // Once the root object is read the document has no location left, unless more follows.
     if (const char* at = nullptr; doc.current_location().get(at) == simdjson::SUCCESS)
         return fail(simdjson::TRAILING_CONTENT, "text after the database");
+
+    // A repeated id keeps its first question. Sorting (id, order) pairs finds the repeats
+    // without a node per question.
+    std::vector<std::pair<int, size_t>> byId(out.size());
+    for (size_t i = 0; i < out.size(); ++i) byId[i] = {out[i].id, i};
+    std::sort(byId.begin(), byId.end());
+    std::vector<bool> repeated(out.size(), false);
+    for (size_t i = 1; i < byId.size(); ++i)
+        if (byId[i].first == byId[i - 1].first) repeated[byId[i].second] = true;
+    size_t kept = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (repeated[i]) {
+            problems.emplace_back(positions[i], Label(positions[i], out[i], true) + " left out: id " +
+                                                    std::to_string(out[i].id) + " is used by an earlier question");
+            continue;
+        }
+        if (kept != i) out[kept] = std::move(out[i]);
+        ++kept;
+    }
+    out.resize(kept);
+    std::stable_sort(problems.begin(), problems.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& p : problems) r.problems.push_back(std::move(p.second));
+
     // Nothing playable is no database: replacing a working one with it would empty every rung.
     if (out.empty()) {
         r.error = "no playable question in the text";

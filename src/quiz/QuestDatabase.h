@@ -8,6 +8,10 @@
 
 #include "quiz/Quest.h"
 
+namespace simdjson {
+class padded_string_view;
+}
+
 struct QuestDatabaseResult {
     bool parsed = false;     // false: the text is not a database; `questions` is empty
     std::string error;       // where and why parsing failed
@@ -23,6 +27,14 @@ public:
 
     // Reads members by name: absent keys keep the defaults, unknown keys are ignored.
     static QuestDatabaseResult Parse(std::string_view text);
+    // The same, read in place when the string has the parser's padding (kPadding bytes) as
+    // spare capacity; otherwise the text is copied once.
+    static QuestDatabaseResult Parse(const std::string& text);
+    static QuestDatabaseResult Parse(const char* text) { return Parse(std::string_view(text)); }
+    static constexpr size_t kPadding = 64;
     // The reasons a question cannot be played, empty when it can.
     static std::string CheckQuest(const Quest& q);
+
+private:
+    static QuestDatabaseResult ParseBytes(std::string_view text, simdjson::padded_string_view padded);
 };

@@ -1,6 +1,8 @@
 #include "quiz/QuestionsHolder.h"
 
+#include <charconv>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <utility>
 
@@ -27,7 +29,15 @@ VANTARO_COMPONENT(QuestionsHolder) {
 }
 
 namespace {
-std::string SeenKey(int id) { return "quest" + std::to_string(id); }
+constexpr int kNoCount = std::numeric_limits<int>::min();
+
+// "quest" + id, written into a reused buffer: a draw forms one key per question of the rung.
+void SeenKey(int id, std::string& key) {
+    char digits[16];
+    auto end = std::to_chars(digits, digits + sizeof digits, id).ptr;
+    key.assign("quest");
+    key.append(digits, end);
+}
 
 // `fixture questions <file>`: the file becomes the bank's database, through the same checks
 // as a package's text.
@@ -128,20 +138,26 @@ Quest* QuestionsHolder::GetQuestionForDifficulty(int diff) {
 
     int chosen = -1;
     int smallest = 0;
+    std::string key;
     for (int i = 0; i < count; ++i) {
-        const std::string key = SeenKey(questionsForDiff[i]->id);
-        if (!PlayerPrefs::HasKey(key)) {
-            PlayerPrefs::SetInt(key, 1);
-            return questionsForDiff[i];
+        SeenKey(questionsForDiff[i]->id, key);
+        // One look-up per question: the absent marker is asked about only when it comes back.
+        int seen = PlayerPrefs::GetInt(key, kNoCount);
+        if (seen == kNoCount) {
+            if (!PlayerPrefs::HasKey(key)) {
+                PlayerPrefs::SetInt(key, 1);
+                return questionsForDiff[i];
+            }
+            seen = PlayerPrefs::GetInt(key);
         }
-        const int seen = PlayerPrefs::GetInt(key);
         if (chosen < 0 || seen < smallest) {
             chosen = i;
             smallest = seen;
         }
     }
     // Every question of the rung has been shown: the least shown comes again.
-    PlayerPrefs::SetInt(SeenKey(questionsForDiff[chosen]->id), smallest + 1);
+    SeenKey(questionsForDiff[chosen]->id, key);
+    PlayerPrefs::SetInt(key, smallest + 1);
     if (MainAnalytics::_instance) MainAnalytics::_instance->SendSeenAllQuestions(diff);
     return questionsForDiff[chosen];
 }

@@ -218,17 +218,20 @@ TEST_F(QuestionsHolderTest, TheFirstOfRepeatedIdsIsKept) {
 TEST(QuestDatabase, AbsentKeysKeepDefaultsAndUnknownKeysAreSkipped) {
     std::string text = R"({"version": {"n": [1, {"deep": "x"}]}, "questions": [
         {"Answer1": "Oslo", "Answer2": "Bergen", "Answer3": "Tromsø", "Answer4": "Bod\u00f8", "note": [1, 2],
-         "difficulty": 2, "correctAnswer": 1, "Question": "Capital \"of\" Norway?"}]})";
+         "difficulty": 2, "correctAnswer": 1, "Question": "Capital \"of\" Norway?\\"},
+        {"\u0069d": 77, "Question": "Escaped key", "Answer1": "1", "Answer2": "2", "Answer3": "3", "Answer4": "4",
+         "difficulty": 3, "correctAnswer": 2, "percent": "9"}]})";
     QuestDatabaseResult r = QuestDatabase::Parse(text);
     ASSERT_TRUE(r.parsed) << r.error;
-    ASSERT_EQ(r.questions.questions.size(), 1u);
+    ASSERT_EQ(r.questions.questions.size(), 2u) << (r.problems.empty() ? "" : r.problems[0]);
     const Quest& q = r.questions.questions[0];
     EXPECT_EQ(q.id, 0);
     EXPECT_EQ(q.percent, "");
-    EXPECT_EQ(q.Question, "Capital \"of\" Norway?");
+    EXPECT_EQ(q.Question, "Capital \"of\" Norway?\\");
     EXPECT_EQ(q.Answer4, "Bodø");
     EXPECT_EQ(q.difficulty, 2);
-    EXPECT_EQ(r.missingDifficulties.size(), 14u);
+    EXPECT_EQ(r.questions.questions[1].id, 77);
+    EXPECT_EQ(r.missingDifficulties.size(), 13u);
 }
 
 TEST(QuestDatabase, TextsThatHoldNoDatabaseAreRefused) {

@@ -1,0 +1,203 @@
+// Drawing a question from a 20,000-question database, worst case (every question of the
+// rung already shown, so every one costs a seen-count look-up), against a plain scan of the
+// same list; and reading the database file into records against reading its bytes.
+// After the runs it prints one "figure" line per result, from the medians of the repetitions.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Debug.h"
+#include "platform/engine/Settings.h"
+#include "platform/engine/World.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "platform/prefs/Prefs.h"
+#include "quiz/QuestDatabase.h"
+#include "quiz/QuestionsHolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kQuestions = 20000;
+constexpr int kDrawRung = 8;
+constexpr int kRepetitions = 9;
+constexpr double kMinSeconds = 0.2;
+
+QuestionsHolder* bank = nullptr;
+std::string databasePath;
+
+// Texts of the shipped databases' shape (a long question, short answers, some accents), so
+// the file is near 7 MB.
+QuestJson MakeDatabase() {
+    QuestJson db;
+    db.questions.reserve(kQuestions);
+    const std::string stem = "Quelle est la réponse exacte à cette question de culture générale numéro ";
+    const std::string words[] = {"Paris", "Lyon", "Marseille", "Toulouse", "Nice", "Nantes", "Strasbourg", "Lille"};
+    for (int i = 0; i < kQuestions; ++i) {
+        Quest q;
+        q.id = 100000 + i;
+        q.Question = stem + std::to_string(i) + ", posée à l'étape " + std::to_string(i % 15 + 1) + " ?";
+        q.Answer1 = words[i % 8] + " " + std::to_string(i);
+        q.Answer2 = words[(i + 1) % 8] + " (" + std::to_string(i % 97) + ")";
+        q.Answer3 = "près de " + words[(i + 2) % 8];
+        q.Answer4 = words[(i + 3) % 8] + "-sur-Mer";
+        q.difficulty = i % 15 + 1;
+        q.correctAnswer = i % 4 + 1;
+        q.percent = std::to_string(i % 101);
+        db.questions.push_back(std::move(q));
+    }
+    return db;
+}
+
+void BM_QuestionDraw(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(bank->GetQuestionForDifficulty(kDrawRung));
+}
+
+// The baseline: one walk over the list picking the rung's questions, and a random one of them.
+void BM_PlainScan(benchmark::State& state) {
+    std::vector<Quest*> found;
+    for (auto _ : state) {
+        found.clear();
+        for (auto& q : bank->questions.questions)
+            if (q.difficulty == kDrawRung) found.push_back(&q);
+        benchmark::DoNotOptimize(found[Chance::game().Range(0, static_cast<int>(found.size()))]);
+    }
+}
+
+void BM_DatabaseLoadAndParse(benchmark::State& state) {
+    for (auto _ : state) {
+        // One read, like the baseline, into a string with room for the parser's padding.
+        int fd = ::open(databasePath.c_str(), O_RDONLY);
+        struct stat st {};
+        ::fstat(fd, &st);
+        std::string text;
+        text.reserve(static_cast<size_t>(st.st_size) + QuestDatabase::kPadding);
+        text.resize(static_cast<size_t>(st.st_size));
+        if (::read(fd, text.data(), text.size()) != st.st_size) state.SkipWithError("short read");
+        ::close(fd);
+        auto r = std::make_unique<QuestDatabaseResult>(QuestDatabase::Parse(text));
+        if (!r->parsed || r->questions.questions.size() != kQuestions) state.SkipWithError("database not read");
+        benchmark::DoNotOptimize(r);
+        // Dropping the records is the next load's business, not this one's.
+        state.PauseTiming();
+        r.reset();
+        state.ResumeTiming();
+    }
+}
+
+// The baseline: the same bytes with one read.
+void BM_DatabaseRead(benchmark::State& state) {
+    for (auto _ : state) {
+        int fd = ::open(databasePath.c_str(), O_RDONLY);
+        struct stat st {};
+        ::fstat(fd, &st);
+        std::string bytes(static_cast<size_t>(st.st_size), '\0');
+        if (::read(fd, bytes.data(), bytes.size()) != st.st_size) state.SkipWithError("short read");
+        ::close(fd);
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
+void Register(const char* name, void (*fn)(benchmark::State&), benchmark::TimeUnit unit) {
+    benchmark::RegisterBenchmark(name, fn)
+        ->Unit(unit)
+        ->UseRealTime()
+        ->MinTime(kMinSeconds)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true);
+}
+
+// Shows the runs as usual and keeps the median real time of each benchmark (in ns).
+class MedianKeeper : public benchmark::ConsoleReporter {
+public:
+    MedianKeeper() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
+                medians[run.run_name.function_name] =
+                    run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> medians;
+};
+
+void PrintRatio(const MedianKeeper& k, const char* figure, const char* measured, const char* baseline,
+                const char* goal) {
+    auto m = k.medians.find(measured), b = k.medians.find(baseline);
+    if (m == k.medians.end() || b == k.medians.end() || b->second <= 0) return;
+    std::printf("figure %s: %.2fx (goal <= %s)\n", figure, m->second / b->second, goal);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The draw and its baseline take turns, so a slow patch of the machine falls on both.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    bool given = false;
+    for (char* a : args) given = given || std::string(a).rfind("--benchmark_enable_random_interleaving", 0) == 0;
+    if (!given) args.insert(args.begin() + 1, interleave.data());
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+
+    std::string pattern = (fs::temp_directory_path() / "vantaro-question-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const fs::path dir = pattern;
+    {
+        WorldOptions options;
+        options.seed = 1;
+        World world(options);
+        // The seen-counts live in the store the game uses, on disk, so a draw pays its write.
+        Settings settings;
+        if (!Prefs::Open((dir / "store").string(), settings, KdfStrength::Minimum)) {
+            std::fprintf(stderr, "cannot open the preference store\n");
+            return 1;
+        }
+
+        const QuestJson db = MakeDatabase();
+        databasePath = (dir / "databaseFR.json").string();
+        std::ofstream(databasePath, std::ios::binary) << Json(db).dump(2);
+        std::printf("database: %d questions, %.1f MB\n", kQuestions, double(fs::file_size(databasePath)) / 1e6);
+
+        GameObject* holder = world.CreateObject("Bank", nullptr);
+        bank = holder->AddComponent<QuestionsHolder>();
+        world.Activate(holder);
+        bank->questions = db;
+        // Worst case: every question of the rung has been shown before.
+        for (auto& q : bank->questions.questions)
+            if (q.difficulty == kDrawRung) PlayerPrefs::SetInt("quest" + std::to_string(q.id), 1 + q.id % 3);
+
+        Register("BM_QuestionDraw", BM_QuestionDraw, benchmark::kMicrosecond);
+        Register("BM_PlainScan", BM_PlainScan, benchmark::kMicrosecond);
+        Register("BM_DatabaseLoadAndParse", BM_DatabaseLoadAndParse, benchmark::kMillisecond);
+        Register("BM_DatabaseRead", BM_DatabaseRead, benchmark::kMillisecond);
+
+        MedianKeeper keeper;
+        benchmark::RunSpecifiedBenchmarks(&keeper);
+        benchmark::Shutdown();
+        std::fflush(stdout);
+
+        PrintRatio(keeper, "question draw vs scan", "BM_QuestionDraw", "BM_PlainScan", "12x");
+        if (auto it = keeper.medians.find("BM_QuestionDraw"); it != keeper.medians.end())
+            std::printf("figure question draw: %.3f ms (goal <= 0.25 ms)\n", it->second / 1e6);
+        PrintRatio(keeper, "database parse vs read", "BM_DatabaseLoadAndParse", "BM_DatabaseRead", "10x");
+        bank = nullptr;
+        Prefs::Close();
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return 0;
+}
