@@ -1,0 +1,415 @@
+// Whole games over the real Game scene, played as a player would: taps on the screen's
+// controls and time passing, read back as texts, triggers, sounds and stored totals.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/ads/AdsFake.h"
+#include "platform/engine/Animator.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Audio.h"
+#include "platform/engine/EnginePaths.h"
+#include "platform/engine/UI.h"
+#include "platform/engine/World.h"
+#include "platform/gameservices/GameServicesFake.h"
+#include "platform/prefs/EncryptedPrefs.h"
+#include "platform/prefs/Money.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "quiz/GameLogic.h"
+#include "quiz/GameUI.h"
+#include "quiz/MoneyFormatter.h"
+#include "quiz/QuestionsHolder.h"
+#include "support/TestWorld.h"
+
+namespace {
+
+const char* kLetters[] = {"A", "B", "C", "D"};
+
+// Two questions on each rung; the right answer's text starts with "right", so the screen
+// tells which button to tap.
+QuestJson SmallBank() {
+    QuestJson db;
+    int id = 100;
+    for (int d = 1; d <= 15; ++d)
+        for (int k = 0; k < 2; ++k, ++id) {
+            Quest q;
+            q.id = id;
+            q.Question = "question " + std::to_string(id);
+            q.Answer1 = "a" + std::to_string(id);
+            q.Answer2 = "right " + std::to_string(id);
+            q.Answer3 = "c" + std::to_string(id);
+            q.Answer4 = "d" + std::to_string(id);
+            q.difficulty = d;
+            q.correctAnswer = 2;
+            q.percent = "40";
+            db.questions.push_back(q);
+        }
+    return db;
+}
+
+class WholeGameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Application::Configure("", EnginePaths::DefaultStreamingAssets());
+        PlayerPrefs::SetString("language", "EN");
+        ads = &AdsFake::Install();
+        services = &GameServicesFake::Install();
+        ASSERT_TRUE(tw->LoadScene("Game"));
+        tw.Frames(2);
+        logic = tw->FindObjectOfType<GameLogic>(true);
+        ui = tw->FindObjectOfType<GameUI>(true);
+        ASSERT_TRUE(logic && ui);
+        auto* bank = tw->FindObjectOfType<QuestionsHolder>(true);
+        ASSERT_TRUE(bank);
+        bank->questions = SmallBank();
+        bank->questionsForDiff.clear();
+        tw->audio().Take();
+    }
+
+    bool Click(const std::string& path) {
+        std::string reason;
+        bool ok = tw->events().ClickObject(tw->Find(path), &reason);
+        EXPECT_TRUE(ok) << path << ": " << reason;
+        return ok;
+    }
+    bool CanClick(const std::string& path) {
+        auto* o = tw->Find(path);
+        if (!o || !o->activeInHierarchy()) return false;
+        auto* b = o->GetComponent<Button>();
+        if (!b || !b->interactable || !GroupsAllowInteraction(o)) return false;
+        return tw->events().Raycast(o->WorldRect().center()).button == b;
+    }
+    std::string TextOf(const std::string& path) {
+        auto* o = tw->Find(path);
+        auto* t = o ? o->GetComponent<Text>() : nullptr;
+        return t ? t->text : "<no text " + path + ">";
+    }
+    bool Active(const std::string& path) {
+        auto* o = tw->Find(path);
+        return o && o->activeInHierarchy();
+    }
+    std::vector<std::string> Triggers(const std::string& path) {
+        auto* o = tw->Find(path);
+        auto* a = o ? o->GetComponent<Animator>() : nullptr;
+        return a ? a->TakeReceivedTriggers() : std::vector<std::string>{};
+    }
+    // Whether the animator was sent the trigger since the last look; forgets what it was sent.
+    bool Sent(const std::string& path, const std::string& trigger) {
+        auto t = Triggers(path);
+        return std::find(t.begin(), t.end(), trigger) != t.end();
+    }
+    void ForgetTriggers() {
+        for (auto* a : tw->FindObjectsOfType<Animator>(true)) a->TakeReceivedTriggers();
+    }
+    // Clip names of everything that started to play, in order.
+    std::vector<std::string> Sounds() {
+        std::vector<std::string> out;
+        for (auto& e : tw->audio().Take())
+            if (e.op != "Stop") out.push_back(e.clip);
+        return out;
+    }
+    // The button whose text reads as the right answer, or the first that does not.
+    std::string AnswerButton(bool right) {
+        for (auto* l : kLetters) {
+            std::string path = "Canvas/Game/Quest/Answer" + std::string(l);
+            if ((TextOf(path + "/Text").rfind("right", 0) == 0) == right) return path;
+        }
+        return "";
+    }
+    std::string RightAnswer() { return AnswerButton(true); }
+    std::string WrongAnswer() { return AnswerButton(false); }
+    std::string Money(int amount) { return MoneyFormatter::GetMoneyString(amount); }
+    int64_t Total(const std::string& key) { return Money::ReadTotal(key, "0"); }
+    static double Suspense(int q) { return q <= 5 ? 0.6 : q <= 10 ? 2.0 : 3.0; }
+
+    // Taps the right answer of question q and waits out the suspense and the verdict.
+    void AnswerRight(int q) {
+        ASSERT_EQ(TextOf("Canvas/Game/Status/Counter"), std::to_string(q) + (logic->gameMode == "original" ? " / 12" : " / 15"));
+        ASSERT_TRUE(Click(RightAnswer())) << "question " << q;
+        tw.Seconds(Suspense(q) + 2.05);
+    }
+    // On the ladder window: waits for the count-up, checks the prize, goes on.
+    void ContinueFromLadder(int prize) {
+        tw.Seconds(1.7);
+        EXPECT_EQ(TextOf("Canvas/Ladder/MoneyRect/Prize"), Money(prize));
+        ASSERT_TRUE(Click("Canvas/Ladder/Continue"));
+        tw.Seconds(0.5);
+    }
+
+    // From the menu into a game of the mode, past the first-time tutorial.
+    void StartFromMenu(const std::string& mode) {
+        if (mode == "daily") {
+            Click("Canvas/Menu/Daily");
+        } else {
+            Click("Canvas/Menu/Play");
+            tw.Seconds(0.5);
+            Click("Canvas/Menu/Modes/" + std::string(mode == "classic" ? "Classic" : mode == "original" ? "Original" : "Time"));
+        }
+        tw.Seconds(0.5);
+        if (Active("Canvas/Game/Tutorial")) Click("Canvas/Game/Tutorial/Close");
+        if (Active("Canvas/Game/DailyNotice")) Click("Canvas/Game/DailyNotice/Close");
+        tw.Seconds(0.1);
+        EXPECT_TRUE(Sent("Canvas/Game", "Show"));
+        ForgetTriggers();
+    }
+
+    TestWorld tw;
+    AdsFake* ads = nullptr;
+    GameServicesFake* services = nullptr;
+    GameLogic* logic = nullptr;
+    GameUI* ui = nullptr;
+};
+
+
+const int kStandard[] = {0, 500, 1000, 2000, 3000, 5000, 10000, 15000, 25000, 50000, 100000, 200000, 400000, 800000, 1500000, 3000000};
+const int kOriginal[] = {0, 500, 1000, 2000, 5000, 10000, 20000, 50000, 75000, 150000, 250000, 500000, 1000000};
+
+TEST_F(WholeGameTest, ClassicGameIsWonAtTheFifteenthQuestionAfterTheLevelUpWindow) {
+    StartFromMenu("classic");
+    EXPECT_EQ(Sounds(), std::vector<std::string>{"GameStart"});
+    EXPECT_EQ(TextOf("Canvas/Game/Status/Timer/Text"), "\u221E");
+    EXPECT_TRUE(Active("Canvas/Game/Status/GameIcon"));
+    EXPECT_FALSE(Active("Canvas/Game/Status/Timer"));
+
+    for (int q = 1; q <= 15; ++q) {
+        EXPECT_EQ(TextOf("Canvas/Game/Status/Score"), Money(kStandard[q])) << q;
+        EXPECT_EQ(Active("Canvas/Game/Status/SafeIcon"), q == 5 || q == 10 || q == 15) << q;
+        EXPECT_EQ(TextOf("Canvas/Game/Quest/Question/Text").rfind("question ", 0), 0u);
+        if (q > 1) {
+            const char* stage = q <= 5 ? "Question1_5" : q <= 10 ? "Question6_10" : q <= 14 ? "Question11" : "Question15";
+            EXPECT_EQ(Sounds(), std::vector<std::string>{stage}) << q;
+        }
+        auto triggers = Triggers("Canvas/Game");
+        // The first question comes without its entry animation; the rest slide in.
+        EXPECT_EQ(std::count(triggers.begin(), triggers.end(), "ShowQuest"), q == 1 ? 0 : 1) << q;
+        AnswerRight(q);
+        EXPECT_EQ(Sounds(), (std::vector<std::string>{q < 6 ? "chooseAnswer" : "AnswerAccepted", "RightAnswer"})) << q;
+        if (q < 15) ContinueFromLadder(kStandard[q]);
+    }
+
+    // 460 points from fifteen answers: the level-up window comes before the result.
+    EXPECT_TRUE(Sent("Canvas/LevelUp", "Show"));
+    EXPECT_FALSE(Sent("Canvas/EndWindow", "Show"));
+    tw.Seconds(0.9);
+    EXPECT_FALSE(Sent("Canvas/LevelUp/NewLevel", "Show"));
+    tw.Seconds(0.2);
+    EXPECT_TRUE(Sent("Canvas/LevelUp/NewLevel", "Show"));
+    tw.Seconds(3);
+    EXPECT_EQ(TextOf("Canvas/LevelUp/NewLevel/LevelNo"), "4");
+    ASSERT_TRUE(Click("Canvas/LevelUp/Close"));
+    tw.Seconds(0.5);
+
+    EXPECT_TRUE(Sent("Canvas/EndWindow", "Show"));
+    auto sounds = Sounds();
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), "win"), sounds.end());
+    EXPECT_TRUE(Active("Canvas/EndWindow/MoneyParticles"));
+    EXPECT_TRUE(Active("Canvas/EndWindow/Fireworks1") || Active("Canvas/EndWindow/Fireworks2"));
+    EXPECT_TRUE(CanClick("Canvas/EndWindow/Replay"));
+    EXPECT_EQ(Total("newHighscore"), 3000000);
+    EXPECT_EQ(Total("newPlayerMoney"), 3000000);
+}
+
+TEST_F(WholeGameTest, WrongAnswerAtQuestionSevenEndsWithTheFirstSafeAmount) {
+    StartFromMenu("classic");
+    for (int q = 1; q <= 6; ++q) {
+        AnswerRight(q);
+        ContinueFromLadder(kStandard[q]);
+    }
+    Sounds();
+    ASSERT_TRUE(Click(WrongAnswer()));
+    tw.Seconds(Suspense(7) + 0.05);
+    auto sounds = Sounds();
+    EXPECT_EQ(sounds.back(), "WrongAnswer");
+    // No video is ready, so the end control shows at once after the verdict.
+    tw.Seconds(2);
+    EXPECT_TRUE(Sent("Canvas/Game/EndControls/EndGame", "Show"));
+    EXPECT_FALSE(Sent("Canvas/Game/EndControls/ContinueAd", "Animate"));
+    EXPECT_TRUE(Active("Canvas/Game/Rating"));
+    tw.Seconds(0.5);
+    EXPECT_FALSE(CanClick("Canvas/Game/Top/MoneyButton"));
+    ASSERT_TRUE(Click("Canvas/Game/EndControls/EndGame"));
+    tw.Seconds(0.5);
+
+    EXPECT_TRUE(Sent("Canvas/EndWindow", "Show"));
+    sounds = Sounds();
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), "win"), sounds.end()) << "5 000 won is a win picture";
+    EXPECT_TRUE(Active("Canvas/EndWindow/MoneyParticles"));
+    EXPECT_FALSE(Active("Canvas/EndWindow/Fireworks1") || Active("Canvas/EndWindow/Fireworks2"));
+    EXPECT_EQ(Total("newHighscore"), 5000);
+
+    // Another game straight from the end window.
+    ASSERT_TRUE(Click("Canvas/EndWindow/Replay"));
+    tw.Seconds(0.5);
+    EXPECT_EQ(TextOf("Canvas/Game/Status/Counter"), "1 / 15");
+    EXPECT_TRUE(CanClick(RightAnswer()));
+}
+
+TEST_F(WholeGameTest, WrongFirstAnswerEndsWithNothingAndApplause) {
+    StartFromMenu("classic");
+    ASSERT_TRUE(Click(WrongAnswer()));
+    tw.Seconds(Suspense(1) + 2.05);
+    ASSERT_TRUE(Click("Canvas/Game/EndControls/EndGame"));
+    tw.Seconds(0.5);
+    EXPECT_TRUE(Sent("Canvas/EndWindow", "Show"));
+    auto sounds = Sounds();
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), "claps"), sounds.end());
+    EXPECT_FALSE(Active("Canvas/EndWindow/MoneyParticles"));
+    EXPECT_EQ(Total("newHighscore"), 0);
+}
+
+TEST_F(WholeGameTest, OriginalGameIsWonAtTheTwelfthQuestion) {
+    StartFromMenu("original");
+    for (int q = 1; q <= 12; ++q) {
+        EXPECT_EQ(TextOf("Canvas/Game/Status/Score"), Money(kOriginal[q])) << q;
+        EXPECT_EQ(Active("Canvas/Game/Status/SafeIcon"), q == 3 || q == 8 || q == 12) << q;
+        AnswerRight(q);
+        if (q < 12) ContinueFromLadder(kOriginal[q]);
+    }
+    if (Sent("Canvas/LevelUp", "Show")) {
+        tw.Seconds(1.5);
+        ASSERT_TRUE(Click("Canvas/LevelUp/Close"));
+    }
+    tw.Seconds(0.5);
+    EXPECT_TRUE(Sent("Canvas/EndWindow", "Show"));
+    EXPECT_EQ(Total("newHighscoreoriginal"), 1000000);
+    EXPECT_EQ(Total("newHighscore"), 1000000);
+    EXPECT_EQ(Total("newPlayerMoney"), 1000000);
+}
+
+TEST_F(WholeGameTest, TimeModeRunsOutAndIsContinuedByAFinishedVideo) {
+    ads->SetFill(AdKind::Rewarded, true);
+    StartFromMenu("time");
+    EXPECT_TRUE(Active("Canvas/Game/Status/Timer"));
+    EXPECT_FALSE(Active("Canvas/Game/Status/GameIcon"));
+    AnswerRight(1);
+    ContinueFromLadder(500);
+    EXPECT_EQ(TextOf("Canvas/Game/Status/Timer/Text"), "60");
+    tw.Seconds(29.6);
+    EXPECT_EQ(TextOf("Canvas/Game/Status/Timer/Text"), "30");
+    Sounds();
+    tw.Seconds(31);
+    auto sounds = Sounds();
+    ASSERT_FALSE(sounds.empty());
+    EXPECT_EQ(sounds.back(), "time_up");
+    EXPECT_EQ(TextOf("Canvas/Game/Status/Timer/Text"), "0");
+    EXPECT_EQ(logic->wonMoney, 0);
+
+    // The continue offer stands alone for three seconds, counting down.
+    EXPECT_TRUE(Sent("Canvas/Game/EndControls/ContinueAd", "Animate"));
+    EXPECT_EQ(TextOf("Canvas/Game/EndControls/ContinueTimer/Text"), "3");
+    tw.Seconds(1);
+    EXPECT_EQ(TextOf("Canvas/Game/EndControls/ContinueTimer/Text"), "2");
+    tw.Seconds(1);
+    EXPECT_EQ(TextOf("Canvas/Game/EndControls/ContinueTimer/Text"), "1");
+    EXPECT_FALSE(Sent("Canvas/Game/EndControls/EndGame", "Show"));
+    tw.Seconds(1.05);
+    EXPECT_TRUE(Sent("Canvas/Game/EndControls/EndGame", "Show"));
+    EXPECT_FALSE(Active("Canvas/Game/EndControls/ContinueTimer"));
+
+    ASSERT_TRUE(Click("Canvas/Game/EndControls/ContinueAd"));
+    tw.Frames(2);
+    ASSERT_TRUE(ads->Finish(AdOutcome::Finish));
+    tw.Seconds(0.5);
+    EXPECT_EQ(TextOf("Canvas/Game/Status/Counter"), "2 / 15");
+    EXPECT_EQ(TextOf("Canvas/Game/Status/Timer/Text"), "60");
+    EXPECT_TRUE(CanClick(RightAnswer()));
+    ForgetTriggers();
+
+    // The offer is made once a game: the next wrong answer brings the end control at once.
+    ASSERT_TRUE(Click(WrongAnswer()));
+    tw.Seconds(Suspense(2) + 2.05);
+    EXPECT_TRUE(Sent("Canvas/Game/EndControls/EndGame", "Show"));
+    EXPECT_FALSE(Sent("Canvas/Game/EndControls/ContinueAd", "Animate"));
+}
+
+TEST_F(WholeGameTest, DailyChallengeHidesTheLifelinesAndBooksOnlyTheDailyTotal) {
+    StartFromMenu("daily");
+    EXPECT_FALSE(Active("Canvas/Game/Lifelines/Fifty"));
+    EXPECT_FALSE(Active("Canvas/Game/Lifelines/Chance"));
+    EXPECT_TRUE(Active("Canvas/Game/Status/Timer"));
+    for (int q = 1; q <= 15; ++q) {
+        AnswerRight(q);
+        if (q < 15) ContinueFromLadder(kStandard[q]);
+    }
+    if (Sent("Canvas/LevelUp", "Show")) {
+        tw.Seconds(1.5);
+        ASSERT_TRUE(Click("Canvas/LevelUp/Close"));
+    }
+    tw.Seconds(0.5);
+    EXPECT_TRUE(Sent("Canvas/EndWindow", "Show"));
+    EXPECT_FALSE(Active("Canvas/EndWindow/Replay"));
+    EXPECT_EQ(Total("dailyHighscore"), 3000000);
+    EXPECT_EQ(Total("newHighscore"), 0);
+    EXPECT_EQ(Total("newPlayerMoney"), 0);
+}
+
+TEST_F(WholeGameTest, SecondChanceForgivesOneWrongTap) {
+    StartFromMenu("classic");
+    ASSERT_TRUE(Click("Canvas/Game/Lifelines/Chance"));
+    EXPECT_TRUE(Active("Canvas/Game/Lifelines/Chance/Armed"));
+    EXPECT_TRUE(Active("Canvas/Game/Lifelines/Chance/NoSign"));
+    std::string wrong = WrongAnswer();
+    ASSERT_TRUE(Click(wrong));
+    tw.Seconds(Suspense(1) + 0.05);
+    auto sounds = Sounds();
+    ASSERT_FALSE(sounds.empty());
+    EXPECT_EQ(sounds.back(), "SecondChance");
+    EXPECT_FALSE(CanClick(wrong));
+    EXPECT_TRUE(CanClick(RightAnswer()));
+    EXPECT_TRUE(CanClick("Canvas/Game/Top/MoneyButton"));
+    ASSERT_TRUE(Click(RightAnswer()));
+    tw.Seconds(Suspense(1) + 0.05);
+    EXPECT_EQ(Sounds().back(), "RightAnswer");
+    tw.Seconds(2);
+    ContinueFromLadder(500);
+    EXPECT_FALSE(Active("Canvas/Game/Lifelines/Chance/Armed"));
+}
+
+TEST_F(WholeGameTest, MoneyTakenDuringAQuestionIsBookedTwoSecondsLater) {
+    StartFromMenu("classic");
+    for (int q = 1; q <= 3; ++q) {
+        AnswerRight(q);
+        ContinueFromLadder(kStandard[q]);
+    }
+    ASSERT_TRUE(Click("Canvas/Game/Top/MoneyButton"));
+    tw.Seconds(0.5);
+    EXPECT_TRUE(Sent("Canvas/TakeMoney", "Show"));
+    ASSERT_TRUE(Click("Canvas/TakeMoney/Confirm"));
+    EXPECT_FALSE(CanClick(RightAnswer()));
+    tw.Seconds(1.9);
+    EXPECT_FALSE(Sent("Canvas/EndWindow", "Show"));
+    tw.Seconds(0.3);
+    EXPECT_TRUE(Sent("Canvas/EndWindow", "Show"));
+    EXPECT_EQ(Total("newHighscore"), 2000);
+}
+
+TEST_F(WholeGameTest, MoneyTakenOnTheLadderIsBookedAtOnce) {
+    StartFromMenu("classic");
+    AnswerRight(1);
+    ContinueFromLadder(500);
+    AnswerRight(2);
+    tw.Seconds(0.5);
+    ASSERT_TRUE(Click("Canvas/Ladder/TakeMoney"));
+    tw.Seconds(0.5);
+    ASSERT_TRUE(Click("Canvas/TakeMoney/Confirm"));
+    tw.Frames(2);
+    EXPECT_TRUE(Sent("Canvas/EndWindow", "Show"));
+    EXPECT_EQ(Total("newHighscore"), 1000);
+}
+
+TEST_F(WholeGameTest, LeavingDuringTheJingleLeavesTheMenuSilent) {
+    PlayerPrefs::SetInt("tutorialShown", 1);
+    Click("Canvas/Menu/Play");
+    tw.Seconds(0.5);
+    ASSERT_TRUE(Click("Canvas/Menu/Modes/Classic"));
+    tw.Frames(2);
+    EXPECT_EQ(Sounds(), std::vector<std::string>{"GameStart"});
+    ASSERT_TRUE(Click("Canvas/Game/Top/MenuButton"));
+    tw.Seconds(2);
+    EXPECT_TRUE(Sounds().empty());
+    EXPECT_TRUE(CanClick("Canvas/Menu/Play"));
+}
+
+}  // namespace
