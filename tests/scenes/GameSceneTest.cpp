@@ -3,6 +3,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/EnginePaths.h"
 #include "platform/engine/World.h"
+#include "platform/prefs/PlayerPrefs.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -10,6 +11,7 @@ namespace {
 TEST(GameSceneTest, LoadsWithEveryReferenceResolved) {
     TestWorld tw;
     Application::Configure("", EnginePaths::DefaultStreamingAssets());
+    PlayerPrefs::SetString("language", "EN");
     ASSERT_TRUE(tw->LoadScene("Game"));
     tw.Frames(2);
     for (auto& l : tw.logs)
