@@ -386,6 +386,20 @@ TEST_F(GameLogicTest, FreezeTimerHoldsTheClockForThisQuestionOnly) {
     EXPECT_TRUE(logic->timerCoroutine.IsRunning());
 }
 
+TEST_F(GameLogicTest, WithInsuranceOnTheAnswerWaitsForItsConfirmation) {
+    PlayerPrefs::SetInt("insurance", 1);
+    Start("classic");
+    logic->ChooseAnswer(logic->correctAnswer);
+    tw.Seconds(3);
+    EXPECT_TRUE(logic->answerNow);
+    EXPECT_EQ(logic->passedQuestion, 0);
+    logic->AgreedAnswer(true);
+    logic->AgreedAnswer(true);  // a double tap on confirm checks once
+    tw.Seconds(2.7);
+    EXPECT_EQ(logic->passedQuestion, 1);
+    EXPECT_EQ(logic->questionNo, 2);
+}
+
 TEST_F(GameLogicTest, ConfirmationAfterTimeUpChangesNothing) {
     PlayerPrefs::SetInt("insurance", 1);
     Start("time");
@@ -399,7 +413,6 @@ TEST_F(GameLogicTest, ConfirmationAfterTimeUpChangesNothing) {
     logic->ChooseAnswer(logic->correctAnswer);
     tw.Seconds(5);
     EXPECT_EQ(logic->passedQuestion, 0);
-    PlayerPrefs::SetInt("insurance", 0);
 }
 
 TEST_F(GameLogicTest, SecondChanceForgivesOneWrongTap) {
@@ -620,7 +633,6 @@ TEST_F(GameLogicScreenTest, TimeUpClosesTheConfirmationPopup) {
     ASSERT_TRUE(ui->insurancePopup->activeSelf());
     tw.Seconds(61.5);
     EXPECT_FALSE(ui->insurancePopup->activeSelf());
-    PlayerPrefs::SetInt("insurance", 0);
 }
 
 TEST_F(GameLogicScreenTest, AConfirmationLeftUpInTheMenuAnswersNothing) {
@@ -633,7 +645,6 @@ TEST_F(GameLogicScreenTest, AConfirmationLeftUpInTheMenuAnswersNothing) {
     tw.Seconds(3);
     EXPECT_EQ(logic->passedQuestion, 0);
     EXPECT_FALSE(logic->checkAnswerCoroutine);
-    PlayerPrefs::SetInt("insurance", 0);
 }
 
 TEST_F(GameLogicScreenTest, GameOverStopsTheStartJingle) {
