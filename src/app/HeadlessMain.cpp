@@ -1,3 +1,7 @@
 #include "platform/headless/Console.h"
+#include "platform/sdl/Offscreen.h"
 
-int main(int argc, char** argv) { return RunConsole(argc, argv); }
+int main(int argc, char** argv) {
+    SetConsoleRenderInstaller([](std::string& error) { return InstallOffscreenRenderer(error); });
+    return RunConsole(argc, argv);
+}

@@ -709,6 +709,17 @@ private:
 }  // namespace
 
 // ---- the loop -----------------------------------------------------------------------
+namespace {
+std::function<bool(std::string&)>& RenderInstaller() {
+    static std::function<bool(std::string&)> installer;
+    return installer;
+}
+}  // namespace
+
+void SetConsoleRenderInstaller(std::function<bool(std::string& error)> installer) {
+    RenderInstaller() = std::move(installer);
+}
+
 int RunConsole(int argc, char** argv) { return RunConsole(argc, argv, std::cin, std::cout); }
 
 int RunConsole(int argc, char** argv, std::istream& in, std::ostream& out) {
@@ -728,6 +739,13 @@ int RunConsole(int argc, char** argv, std::istream& in, std::ostream& out) {
     if (!session) {
         std::cerr << "vantaro-headless: " << error << "\n";
         return 1;
+    }
+    if (options.render) {
+        if (!RenderInstaller() || !RenderInstaller()(error)) {
+            std::cerr << "vantaro-headless: cannot render: " << (error.empty() ? "no renderer in this build" : error)
+                      << "\n";
+            return 1;
+        }
     }
     int code = 0;
     {
