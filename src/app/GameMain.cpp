@@ -4,6 +4,7 @@
 // --hidden, --no-vsync.
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "platform/engine/Audio.h"
 #include "platform/engine/Debug.h"
 #include "platform/headless/Session.h"
+#include "platform/sdl/Renderer.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/Window.h"
 
@@ -154,6 +156,11 @@ int main(int argc, char** argv) {
     } else {
         Debug::LogWarning("Playing without sound: " + audioError);
     }
+    Renderer renderer(window->renderer());
+    window->SetDrawer([&renderer](SDL_Renderer*, const Letterbox& box) {
+        renderer.Draw(int(std::lround(box.x)), int(std::lround(box.y)), int(std::lround(box.width)),
+                      int(std::lround(box.height)));
+    });
     window->Run(world, o.run);
     return 0;
 }
