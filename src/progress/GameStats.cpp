@@ -194,12 +194,25 @@ void GameStats::AddAnsweredQuest(bool answeredRight, int questNo) {
 
 void GameStats::AddPlayedGame(bool won, int lastQuesNo, const std::string& gameMode) {
     ++numberOfPlayedGames;
+    // The played and won counters of the mode; another mode text has none.
+    struct ModeCounters {
+        const char* mode;
+        int GameStats::*played;
+        int GameStats::*won;
+    };
+    static constexpr ModeCounters kModes[] = {
+        {"classic", &GameStats::numberOfClassicPlayed, &GameStats::numberOfClassicWon},
+        {"daily", &GameStats::numberOfDailyChallengesPlayed, &GameStats::numberOfDailyChallengesCompleted},
+        {"original", &GameStats::numberOfOriginalPlayed, &GameStats::numberOfOriginalWon},
+        {"time", &GameStats::numberOfTimeBasedPlayed, &GameStats::numberOfTimeBasedWon},
+    };
     int* played = nullptr;
     int* wonInMode = nullptr;
-    if (gameMode == "classic") played = &numberOfClassicPlayed, wonInMode = &numberOfClassicWon;
-    else if (gameMode == "daily") played = &numberOfDailyChallengesPlayed, wonInMode = &numberOfDailyChallengesCompleted;
-    else if (gameMode == "original") played = &numberOfOriginalPlayed, wonInMode = &numberOfOriginalWon;
-    else if (gameMode == "time") played = &numberOfTimeBasedPlayed, wonInMode = &numberOfTimeBasedWon;
+    for (const auto& m : kModes)
+        if (gameMode == m.mode) {
+            played = &(this->*m.played);
+            wonInMode = &(this->*m.won);
+        }
     if (played) ++*played;
 
     if (won) {
