@@ -1,10 +1,22 @@
 #include "menu/Localisation.h"
 
+#include <algorithm>
+#include <cctype>
+
+#include <nlohmann/json.hpp>
+
+#include "menu/MenuUI.h"
+#include "platform/engine/Debug.h"
 #include "platform/engine/Registry.h"
+#include "platform/engine/Resources.h"
+#include "platform/engine/Time.h"
+#include "platform/engine/UI.h"
 #include "platform/prefs/PlayerPrefs.h"
 
 Localisation* Localisation::_instance = nullptr;
 LanguageChangedEvent Localisation::LangChange;
+
+// ---- the event ----------------------------------------------------------------------
 
 int LanguageChangedEvent::Add(LanguageChanged listener) {
     int token = nextToken_++;
@@ -23,9 +35,105 @@ void LanguageChangedEvent::Raise() {
         if (listener) listener();
 }
 
+// ---- the dictionary record ----------------------------------------------------------
+
+namespace {
+
+struct TextKey {
+    const char* name;
+    std::string LocaliseJSON::*field;
+};
+
+const std::vector<TextKey>& TextKeys() {
+#define VANTARO_TEXT_KEY(name) TextKey{#name, &LocaliseJSON::name},
+    static const std::vector<TextKey> keys = {VANTARO_DICTIONARY_TEXTS(VANTARO_TEXT_KEY)};
+#undef VANTARO_TEXT_KEY
+    return keys;
+}
+
+// Non-text members and non-text list entries are skipped rather than failing the whole
+// dictionary: one bad entry should not cost every other text.
+template <class J>
+void ReadList(const J& j, const char* key, std::vector<std::string>& out) {
+    out.clear();
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_array()) return;
+    for (auto& e : *it)
+        if (e.is_string()) out.push_back(e.template get<std::string>());
+}
+
+template <class J>
+void ReadRecord(const J& j, LocaliseJSON& out) {
+    out = LocaliseJSON{};
+    if (!j.is_object()) return;
+    for (const TextKey& k : TextKeys()) {
+        auto it = j.find(k.name);
+        if (it != j.end() && it->is_string()) out.*k.field = it->template get<std::string>();
+    }
+    ReadList(j, "answerThink", out.answerThink);
+    ReadList(j, "quotes", out.quotes);
+}
+
+template <class J>
+void WriteRecord(J& j, const LocaliseJSON& in) {
+    j = J::object();
+    for (const std::string& key : LocaliseJSON::Keys()) {
+        if (key == "answerThink") j[key] = in.answerThink;
+        else if (key == "quotes") j[key] = in.quotes;
+        else j[key] = *in.Find(key);
+    }
+}
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+}  // namespace
+
+const std::vector<std::string>& LocaliseJSON::Keys() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> k;
+#define VANTARO_KEY_NAME(name) k.emplace_back(#name);
+        VANTARO_DICTIONARY_TEXTS_1(VANTARO_KEY_NAME)
+        k.emplace_back("answerThink");
+        VANTARO_DICTIONARY_TEXTS_2(VANTARO_KEY_NAME)
+        k.emplace_back("quotes");
+        VANTARO_DICTIONARY_TEXTS_3(VANTARO_KEY_NAME)
+#undef VANTARO_KEY_NAME
+        return k;
+    }();
+    return keys;
+}
+
+const std::string* LocaliseJSON::Find(std::string_view key) const {
+    for (const TextKey& k : TextKeys())
+        if (key == k.name) return &(this->*k.field);
+    return nullptr;
+}
+
+void from_json(const nlohmann::json& j, LocaliseJSON& out) { ReadRecord(j, out); }
+void from_json(const nlohmann::ordered_json& j, LocaliseJSON& out) { ReadRecord(j, out); }
+void to_json(nlohmann::json& j, const LocaliseJSON& in) { WriteRecord(j, in); }
+void to_json(nlohmann::ordered_json& j, const LocaliseJSON& in) { WriteRecord(j, in); }
+
+// ---- the component ------------------------------------------------------------------
+
 VANTARO_COMPONENT(Localisation) {
+    t.Field("locale", &Localisation::locale);
     t.Field("curLang", &Localisation::curLang);
+    t.Field("uiScript", &Localisation::uiScript);
+    t.Field("montserratSemiBold", &Localisation::montserratSemiBold);
+    t.Field("montserratMedium", &Localisation::montserratMedium);
+    t.Field("lato", &Localisation::lato);
     t.Op("CheckLocale", &Localisation::CheckLocale);
+    t.Op("SetAndLoadLang", &Localisation::SetAndLoadLang);
+    t.Op("LoadLang", &Localisation::LoadLang);
+    t.Op("GetLocalisedValue", &Localisation::GetLocalisedValue);
+    t.Op("GetCallText", &Localisation::GetCallText);
+    t.Op("GetQuote", &Localisation::GetQuote);
+    t.Op("GetMultiplayerVariationNo", &Localisation::GetMultiplayerVariationNo);
 }
 
 void Localisation::Awake() {
@@ -34,17 +142,119 @@ void Localisation::Awake() {
         return;
     }
     _instance = this;
-    CheckLocale();
+    montserratSemiBold = Resources::LoadFont("Fonts/Montserrat-SemiBold");
+    montserratMedium = Resources::LoadFont("Fonts/Montserrat-Medium");
+    lato = Resources::LoadFont("Fonts/Lato-Regular");
+    // The code is known from creation on, so components that wake before the scene starts
+    // (the money texts, the bank) already see the edition; the dictionary follows in Start.
+    std::string stored = PlayerPrefs::GetString("language");
+    curLang = IsEditionCode(stored) ? stored : BuildEditionCode();
+}
+
+void Localisation::Start() {
+    if (_instance == this) CheckLocale();
 }
 
 void Localisation::OnDestroy() {
     if (_instance == this) _instance = nullptr;
 }
 
-void Localisation::CheckLocale() { curLang = PlayerPrefs::GetString("language"); }
+void Localisation::CheckLocale() {
+    curLang = PlayerPrefs::GetString("language");
+    SetAndLoadLang(curLang);
+}
 
-std::string Localisation::GetLocalisedValue(const std::string&) const { return ""; }
+void Localisation::SetAndLoadLang(const std::string& lang) {
+    curLang = EditionOrBuildCode(lang);
+    LoadLang(curLang);
+    PlayerPrefs::SetString("language", curLang);
+}
 
-std::string Localisation::GetCallText() const { return ""; }
+void Localisation::LoadLang(const std::string& lang) {
+    const std::string path = "Localisation/Dictionary" + lang;
+    Debug::Log("Trying to load: " + path);
+    if (!IsEditionCode(lang)) {
+        Debug::LogWarning("Localisation: \"" + lang + "\" is not an edition code, no dictionary loaded");
+        return;
+    }
+    auto asset = Resources::LoadText(path);
+    if (!asset) return;  // the resource loader has said which path is missing
+    auto json = nlohmann::json::parse(asset->text, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) {
+        Debug::LogError("Localisation: " + path + " is not a JSON object, keeping the dictionary loaded before");
+        return;
+    }
+    locale = json.get<LocaliseJSON>();
+    LangChange.Raise();
+}
 
-std::string Localisation::GetQuote() const { return ""; }
+std::string Localisation::GetLocalisedValue(const std::string& key) const {
+    const std::string* value = locale.Find(key);
+    return value ? *value : std::string();
+}
+
+namespace {
+std::string RandomEntry(const std::vector<std::string>& list) {
+    if (list.empty()) return {};
+    return list[static_cast<size_t>(Chance::game().Range(0, static_cast<int>(list.size())))];
+}
+}  // namespace
+
+std::string Localisation::GetCallText() const { return RandomEntry(locale.answerThink); }
+
+std::string Localisation::GetQuote() const { return RandomEntry(locale.quotes); }
+
+int Localisation::GetMultiplayerVariationNo() const { return std::max(0, EditionIndex(curLang)); }
+
+void Localisation::ApplyEditionFont(Text& text) const {
+    if (LangRule(curLang)) {
+        text.fontStyle = FontStyle::Bold;
+        text.font = lato;
+    } else {
+        text.fontStyle = FontStyle::Normal;
+        text.font = montserratSemiBold;
+    }
+}
+
+// ---- the edition table --------------------------------------------------------------
+
+const std::array<const char*, Localisation::kEditionCount>& Localisation::EditionCodes() {
+    static const std::array<const char*, kEditionCount> codes = {"EN", "BR", "CO", "DE", "ES", "FR",
+                                                                 "GB", "GR", "HU", "IT", "NL", "PL",
+                                                                 "PR", "RO", "RU", "TR", "VI"};
+    return codes;
+}
+
+int Localisation::EditionIndex(std::string_view code) {
+    const auto& codes = EditionCodes();
+    for (int i = 0; i < kEditionCount; ++i)
+        if (code == codes[static_cast<size_t>(i)]) return i;
+    return -1;
+}
+
+std::string Localisation::ApplicationPackage(std::string_view code) { return "com.tellami.vantaro." + Lower(code); }
+
+std::string Localisation::StorePage(std::string_view code) { return "market://details?id=" + ApplicationPackage(code); }
+
+std::string Localisation::BuildLangResource() {
+    auto asset = Resources::LoadText("lang");
+    std::string code;
+    if (asset)
+        for (char c : asset->text)
+            if (c != '\n' && c != '\r') code += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return code;
+}
+
+std::string Localisation::BuildEditionCode() {
+    std::string code = BuildLangResource();
+    if (IsEditionCode(code)) return code;
+    Debug::LogWarning("Localisation: the build's resource \"lang\" holds no edition code, playing EN");
+    return "EN";
+}
+
+std::string Localisation::EditionOrBuildCode(const std::string& code) {
+    if (IsEditionCode(code)) return code;
+    std::string edition = BuildEditionCode();
+    Debug::LogWarning("Localisation: stored language \"" + code + "\" is not an edition code, playing " + edition);
+    return edition;
+}

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "menu/Localisation.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/AssetBundle.h"
 #include "platform/engine/Debug.h"
@@ -15,10 +16,16 @@
 #include "platform/headless/WebFake.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/prefs/Prefs.h"
+#include "services/ConsentSystem.h"
 
 namespace fs = std::filesystem;
 
 std::unique_ptr<Session> Session::Start(const SessionOptions& o, std::string& error) {
+    // The code becomes part of resource and package paths: only an edition code is taken.
+    if (!o.lang.empty() && !Localisation::IsEditionCode(o.lang)) {
+        error = "unknown edition \"" + o.lang + "\" (one of EN BR CO DE ES FR GB GR HU IT NL PL PR RO RU TR VI)";
+        return nullptr;
+    }
     std::unique_ptr<Session> s(new Session());
     s->dataDir_ = o.dataDir;
     if (s->dataDir_.empty()) {
@@ -64,6 +71,7 @@ std::unique_ptr<Session> Session::Start(const SessionOptions& o, std::string& er
         return nullptr;
     }
     if (!o.lang.empty()) PlayerPrefs::SetString("language", o.lang);
+    ConsentSystem::StoreEditionOnFirstStart();
 
     WorldOptions wo;
     wo.seed = o.seed;
