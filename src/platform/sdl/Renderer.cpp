@@ -384,12 +384,12 @@ SDL_FPoint Boundary(float cx, float cy, float hw, float hh, float angle) {
     return {cx + dx * t, cy + dy * t};
 }
 
-void RadialFan(const SDL_Rect& d, int origin, bool clockwise, float amount, SDL_Color colour,
-               std::vector<SDL_Vertex>& vertices, std::vector<int>& indices) {
+// A fan from the centre sweeping `sweep` radians (negative: anticlockwise) from `start`.
+void RadialFan(const SDL_Rect& d, float start, float sweep, SDL_Color colour, std::vector<SDL_Vertex>& vertices,
+               std::vector<int>& indices) {
     const float pi = 3.14159265358979f;
+    bool clockwise = sweep >= 0;
     float hw = float(d.w) / 2, hh = float(d.h) / 2, cx = float(d.x) + hw, cy = float(d.y) + hh;
-    float start = (origin == 2 ? 0.f : origin == 1 ? 0.5f : origin == 0 ? 1.f : 1.5f) * pi;
-    float sweep = std::clamp(amount, 0.f, 1.f) * 2 * pi * (clockwise ? 1.f : -1.f);
     // The boundary is straight between corners, so the fan needs only the corners it passes.
     std::vector<float> angles{0.f};
     float cornerAngle = std::atan2(hw, hh);
@@ -397,12 +397,14 @@ void RadialFan(const SDL_Rect& d, int origin, bool clockwise, float amount, SDL_
         for (float c : {cornerAngle, pi - cornerAngle, pi + cornerAngle, 2 * pi - cornerAngle}) {
             float rel = c + float(turn) * 2 * pi - start;
             while (rel < 0) rel += 2 * pi;
+            while (rel >= 2 * pi) rel -= 2 * pi;
             float along = clockwise ? rel : 2 * pi - rel;
             if (along > 0 && along < std::fabs(sweep) && std::find(angles.begin(), angles.end(), along) == angles.end())
                 angles.push_back(along);
         }
     angles.push_back(std::fabs(sweep));
     std::sort(angles.begin(), angles.end());
+    size_t base = vertices.size();
     auto vertex = [&](float x, float y) {
         vertices.push_back({{x, y}, colour, {(x - float(d.x)) / float(d.w), (y - float(d.y)) / float(d.h)}});
     };
@@ -411,11 +413,35 @@ void RadialFan(const SDL_Rect& d, int origin, bool clockwise, float amount, SDL_
         SDL_FPoint p = Boundary(cx, cy, hw, hh, start + (clockwise ? along : -along));
         vertex(p.x, p.y);
     }
-    for (size_t i = 1; i + 1 < vertices.size(); ++i) {
-        indices.push_back(0);
+    for (size_t i = base + 1; i + 1 < vertices.size(); ++i) {
+        indices.push_back(int(base));
         indices.push_back(int(i));
         indices.push_back(int(i + 1));
     }
+}
+
+// A radial fill as whole quarters (plain copies, cheap for the software renderer) and one
+// fan for the quarter it ends in. Quarters are numbered clockwise from the top right.
+struct RadialParts {
+    std::vector<SDL_Rect> quarters;  // inside the item's rectangle, relative to its corner
+    std::vector<SDL_Vertex> vertices;
+    std::vector<int> indices;
+};
+RadialParts SplitRadial(const SDL_Rect& d, int origin, bool clockwise, float amount, SDL_Color colour) {
+    const float quarter = 3.14159265358979f / 2;
+    RadialParts parts;
+    int first = origin == 2 ? 0 : origin == 1 ? 1 : origin == 0 ? 2 : 3;  // quarter the sweep starts at
+    float q = std::clamp(amount, 0.f, 1.f) * 4;
+    int full = std::min(4, int(q));
+    float rest = q - float(full);
+    int mx = d.w / 2, my = d.h / 2;
+    const SDL_Rect rects[4] = {{mx, 0, d.w - mx, my}, {mx, my, d.w - mx, d.h - my}, {0, my, mx, d.h - my}, {0, 0, mx, my}};
+    for (int k = 0; k < full; ++k) parts.quarters.push_back(rects[clockwise ? (first + k) % 4 : (first + 7 - k) % 4]);
+    if (rest > 1e-4f && full < 4) {
+        float start = float(clockwise ? first + full : first - full) * quarter;
+        RadialFan(d, start, (clockwise ? 1.f : -1.f) * rest * quarter, colour, parts.vertices, parts.indices);
+    }
+    return parts;
 }
 }  // namespace
 
@@ -435,11 +461,18 @@ void Renderer::DrawItem(const Item& item) {
                 if (item.fillOrigin == 0) d.y += d.h - h;
                 d.h = h;
             } else {
-                std::vector<SDL_Vertex> v;
-                std::vector<int> idx;
-                RadialFan(d, item.fillOrigin, item.clockwise, item.fillAmount, {item.r, item.g, item.b, item.a}, v, idx);
+                RadialParts parts = SplitRadial(d, item.fillOrigin, item.clockwise, item.fillAmount,
+                                                {item.r, item.g, item.b, item.a});
+                SDL_SetRenderDrawBlendMode(renderer_, item.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                SDL_SetRenderDrawColor(renderer_, item.r, item.g, item.b, item.a);
+                for (SDL_Rect r : parts.quarters) {
+                    r.x += d.x, r.y += d.y;
+                    SDL_RenderFillRect(renderer_, &r);
+                }
                 SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-                SDL_RenderGeometry(renderer_, nullptr, v.data(), int(v.size()), idx.data(), int(idx.size()));
+                if (!parts.indices.empty())
+                    SDL_RenderGeometry(renderer_, nullptr, parts.vertices.data(), int(parts.vertices.size()),
+                                       parts.indices.data(), int(parts.indices.size()));
                 return;
             }
             SDL_SetRenderDrawBlendMode(renderer_, item.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -472,11 +505,15 @@ void Renderer::DrawItem(const Item& item) {
             SDL_Rect src{0, from, d.w, h}, dst{d.x, d.y + from, d.w, h};
             SDL_RenderCopy(renderer_, tex, &src, &dst);
         } else {
-            std::vector<SDL_Vertex> v;
-            std::vector<int> idx;
-            RadialFan(d, item.fillOrigin, item.clockwise, item.fillAmount, {255, 255, 255, item.a}, v, idx);
+            RadialParts parts = SplitRadial(d, item.fillOrigin, item.clockwise, item.fillAmount, {255, 255, 255, item.a});
+            for (const SDL_Rect& q : parts.quarters) {
+                SDL_Rect dst{d.x + q.x, d.y + q.y, q.w, q.h};
+                SDL_RenderCopy(renderer_, tex, &q, &dst);
+            }
             SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-            SDL_RenderGeometry(renderer_, tex, v.data(), int(v.size()), idx.data(), int(idx.size()));
+            if (!parts.indices.empty())
+                SDL_RenderGeometry(renderer_, tex, parts.vertices.data(), int(parts.vertices.size()), parts.indices.data(),
+                                   int(parts.indices.size()));
         }
         SDL_SetTextureBlendMode(tex, opaque);
         return;
@@ -583,7 +620,7 @@ void Renderer::Draw(int x, int y, int width, int height) {
     if (frame_) SDL_QueryTexture(frame_, nullptr, nullptr, &texW, &texH);
     if (!frame_ || texW != width || texH != height) {
         if (frame_) SDL_DestroyTexture(frame_);
-        frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+        frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, width, height);
         previous_.clear();
         if (!frame_) {
             Debug::LogWarning(std::string("renderer: no frame texture, drawing directly: ") + SDL_GetError());

@@ -216,7 +216,7 @@ TEST_F(RenderFixture, RedrawingOnlyTheChangesGivesTheSamePictureAsAFullDrawing) 
         fresh.DrawDirect(0, 0, 540, 960);
         auto full = Pixels();
         size_t differing = 0;
-        for (size_t i = 0; i < full.size(); ++i) differing += full[i] != partial[i];
+        for (size_t i = 0; i < full.size(); ++i) differing += (full[i] & 0xFFFFFF) != (partial[i] & 0xFFFFFF);
         EXPECT_EQ(differing, 0u) << what;
     };
     ring->fillAmount = 0.6f;
