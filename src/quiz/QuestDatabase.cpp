@@ -69,26 +69,24 @@ bool ReadInt(od::value v, int& out, const char* key, FieldFault& fault) {
 
 // The text of a JSON string that starts at `begin` (just after its opening quote). Most hold
 // no escape: they are taken straight from the document. One with an escape is decoded by the
-// full parser into `scratch`. The document has been indexed already, so the closing quote is
-// there: the first quote not preceded by an odd run of backslashes.
+// full parser into `scratch`. The document has been indexed already, so the string is closed.
 bool StringText(const char* begin, const char* docEnd, std::string& scratch, std::string_view& text) {
-    const char* quote = begin;
-    bool escaped = false;
-    for (;;) {
-        quote = static_cast<const char*>(std::memchr(quote, '"', static_cast<size_t>(docEnd - quote)));
-        if (!quote) return false;
-        size_t slashes = 0;
-        while (quote - slashes > begin && quote[-1 - static_cast<std::ptrdiff_t>(slashes)] == '\\') ++slashes;
-        if (slashes % 2 == 0) break;
-        escaped = true;
-        ++quote;
-    }
-    if (!escaped && !std::memchr(begin, '\\', static_cast<size_t>(quote - begin))) {
-        text = std::string_view(begin, static_cast<size_t>(quote - begin));
+    // A plain loop: the texts are short, and a library search costs more to start than this.
+    const char* p = begin;
+    while (p < docEnd && *p != '"' && *p != '\\') ++p;
+    if (p == docEnd) return false;
+    if (*p == '"') {
+        text = std::string_view(begin, static_cast<size_t>(p - begin));
         return true;
     }
+    for (;;) {  // past an escape: the closing quote is the first one not escaped itself
+        while (p < docEnd && *p != '"' && *p != '\\') ++p;
+        if (p == docEnd) return false;
+        if (*p == '"') break;
+        p += 2;
+    }
     try {
-        scratch = nlohmann::json::parse(begin - 1, quote + 1).get<std::string>();
+        scratch = nlohmann::json::parse(begin - 1, p + 1).get<std::string>();
     } catch (const std::exception&) {
         return false;
     }
@@ -96,57 +94,89 @@ bool StringText(const char* begin, const char* docEnd, std::string& scratch, std
     return true;
 }
 
-bool ReadText(od::value v, std::string& out, const char* key, FieldFault& fault, const char* docEnd) {
-    od::raw_json_string raw;
-    if (auto e = v.get_raw_json_string().get(raw); e) {
+bool ReadText(od::value v, std::string& out, const char* key, FieldFault& fault) {
+    std::string_view text;
+    if (auto e = v.get_string().get(text); e) {
         fault = {e, std::string("\"") + key + "\" is not a string"};
         return false;
     }
-    std::string_view text;
-    if (!StringText(raw.raw(), docEnd, out, text)) {
-        fault = {simdjson::STRING_ERROR, std::string("\"") + key + "\" is not a valid string"};
-        return false;
-    }
-    if (text.data() != out.data()) out.assign(text);
+    out.assign(text);
     return true;
+}
+
+enum class Key { Unknown, Id, Question, Answer1, Answer2, Answer3, Answer4, Difficulty, CorrectAnswer, Percent };
+
+constexpr std::pair<std::string_view, Key> kKeys[] = {
+    {"id", Key::Id},           {"Question", Key::Question},     {"Answer1", Key::Answer1},
+    {"Answer2", Key::Answer2}, {"Answer3", Key::Answer3},       {"Answer4", Key::Answer4},
+    {"difficulty", Key::Difficulty}, {"correctAnswer", Key::CorrectAnswer}, {"percent", Key::Percent},
+};
+
+Key KeyOf(std::string_view text) {
+    for (auto& [name, key] : kKeys)
+        if (text == name) return key;
+    return Key::Unknown;
+}
+
+// Keys are matched where they stand in the document, unescaped: the bytes of the name, then
+// the closing quote. The document is padded, so reading a name's length past a shorter key
+// stays inside it. A key that matches none is decoded, in case it spells a name with escapes.
+template <size_t N>
+bool Is(const char* raw, const char (&name)[N]) {
+    return std::memcmp(raw, name, N - 1) == 0 && raw[N - 1] == '"';
+}
+
+Key KeyAt(const char* raw, const char* docEnd, std::string& scratch) {
+    switch (raw[0]) {
+        case 'i':
+            if (Is(raw, "id")) return Key::Id;
+            break;
+        case 'Q':
+            if (Is(raw, "Question")) return Key::Question;
+            break;
+        case 'A':
+            if (Is(raw, "Answer1")) return Key::Answer1;
+            if (Is(raw, "Answer2")) return Key::Answer2;
+            if (Is(raw, "Answer3")) return Key::Answer3;
+            if (Is(raw, "Answer4")) return Key::Answer4;
+            break;
+        case 'd':
+            if (Is(raw, "difficulty")) return Key::Difficulty;
+            break;
+        case 'c':
+            if (Is(raw, "correctAnswer")) return Key::CorrectAnswer;
+            break;
+        case 'p':
+            if (Is(raw, "percent")) return Key::Percent;
+            break;
+        default:
+            break;
+    }
+    std::string_view text;
+    return StringText(raw, docEnd, scratch, text) ? KeyOf(text) : Key::Unknown;
 }
 
 // Fills the record from the keys it knows; the first fault ends the question.
 bool ReadQuest(od::object obj, Quest& q, FieldFault& fault, bool& idRead, const char* end) {
     std::string scratch;
     for (auto field : obj) {
-        std::string_view key;
-        if (auto e = field.error(); e || !StringText(field.key().value_unsafe().raw(), end, scratch, key)) {
-            fault = {e ? e : simdjson::STRING_ERROR, "bad key"};
+        if (auto e = field.error(); e) {
+            fault = {e, "bad key"};
             return false;
         }
         od::value v = field.value().value_unsafe();
         bool ok = true;
-        if (key.empty()) continue;
-        switch (key[0]) {
-            case 'i':
-                if (key == "id") idRead = ok = ReadInt(v, q.id, "id", fault);
-                break;
-            case 'Q':
-                if (key == "Question") ok = ReadText(v, q.Question, "Question", fault, end);
-                break;
-            case 'A':
-                if (key == "Answer1") ok = ReadText(v, q.Answer1, "Answer1", fault, end);
-                else if (key == "Answer2") ok = ReadText(v, q.Answer2, "Answer2", fault, end);
-                else if (key == "Answer3") ok = ReadText(v, q.Answer3, "Answer3", fault, end);
-                else if (key == "Answer4") ok = ReadText(v, q.Answer4, "Answer4", fault, end);
-                break;
-            case 'd':
-                if (key == "difficulty") ok = ReadInt(v, q.difficulty, "difficulty", fault);
-                break;
-            case 'c':
-                if (key == "correctAnswer") ok = ReadInt(v, q.correctAnswer, "correctAnswer", fault);
-                break;
-            case 'p':
-                if (key == "percent") ok = ReadText(v, q.percent, "percent", fault, end);
-                break;
-            default:
-                break;
+        switch (KeyAt(field.key().value_unsafe().raw(), end, scratch)) {
+            case Key::Id: idRead = ok = ReadInt(v, q.id, "id", fault); break;
+            case Key::Question: ok = ReadText(v, q.Question, "Question", fault); break;
+            case Key::Answer1: ok = ReadText(v, q.Answer1, "Answer1", fault); break;
+            case Key::Answer2: ok = ReadText(v, q.Answer2, "Answer2", fault); break;
+            case Key::Answer3: ok = ReadText(v, q.Answer3, "Answer3", fault); break;
+            case Key::Answer4: ok = ReadText(v, q.Answer4, "Answer4", fault); break;
+            case Key::Difficulty: ok = ReadInt(v, q.difficulty, "difficulty", fault); break;
+            case Key::CorrectAnswer: ok = ReadInt(v, q.correctAnswer, "correctAnswer", fault); break;
+            case Key::Percent: ok = ReadText(v, q.percent, "percent", fault); break;
+            case Key::Unknown: break;
         }
         if (!ok) return false;
     }
@@ -231,7 +261,7 @@ QuestDatabaseResult QuestDatabase::ParseBytes(std::string_view text, simdjson::p
         for (auto element : list) {
             od::object obj;
             auto e = element.get_object().get(obj);
-            Quest q;
+            Quest& q = out.emplace_back();  // read in place; dropped again if it is left out
             FieldFault fault;
             bool idKnown = false;
             if (e == simdjson::SUCCESS) {
@@ -245,10 +275,11 @@ QuestDatabaseResult QuestDatabase::ParseBytes(std::string_view text, simdjson::p
 
             if (!fault.what.empty()) {
                 problems.emplace_back(index, Label(index, q, idKnown) + " left out: " + fault.what);
+                out.pop_back();
             } else if (auto why = CheckQuest(q); !why.empty()) {
                 problems.emplace_back(index, Label(index, q, idKnown) + " left out: " + why);
+                out.pop_back();
             } else {
-                out.push_back(std::move(q));
                 positions.push_back(index);
             }
             ++index;
@@ -259,13 +290,18 @@ QuestDatabaseResult QuestDatabase::ParseBytes(std::string_view text, simdjson::p
         return fail(simdjson::TRAILING_CONTENT, "text after the database");
 
     // A repeated id keeps its first question. Sorting (id, order) pairs finds the repeats
-    // without a node per question.
-    std::vector<std::pair<int, size_t>> byId(out.size());
-    for (size_t i = 0; i < out.size(); ++i) byId[i] = {out[i].id, i};
-    std::sort(byId.begin(), byId.end());
+    // without a node per question; the id tool numbers questions upwards, so mostly there is
+    // nothing to sort.
     std::vector<bool> repeated(out.size(), false);
-    for (size_t i = 1; i < byId.size(); ++i)
-        if (byId[i].first == byId[i - 1].first) repeated[byId[i].second] = true;
+    bool rising = true;
+    for (size_t i = 1; i < out.size() && rising; ++i) rising = out[i - 1].id < out[i].id;
+    if (!rising) {
+        std::vector<std::pair<int, size_t>> byId(out.size());
+        for (size_t i = 0; i < out.size(); ++i) byId[i] = {out[i].id, i};
+        std::sort(byId.begin(), byId.end());
+        for (size_t i = 1; i < byId.size(); ++i)
+            if (byId[i].first == byId[i - 1].first) repeated[byId[i].second] = true;
+    }
     size_t kept = 0;
     for (size_t i = 0; i < out.size(); ++i) {
         if (repeated[i]) {
