@@ -13,6 +13,7 @@
 #include "platform/engine/EnginePaths.h"
 #include "platform/engine/UI.h"
 #include "platform/engine/World.h"
+#include "menu/MainMenu.h"
 #include "platform/gameservices/GameServicesFake.h"
 #include "platform/prefs/EncryptedPrefs.h"
 #include "platform/prefs/Money.h"
@@ -407,9 +408,127 @@ TEST_F(WholeGameTest, LeavingDuringTheJingleLeavesTheMenuSilent) {
     tw.Frames(2);
     EXPECT_EQ(Sounds(), std::vector<std::string>{"GameStart"});
     ASSERT_TRUE(Click("Canvas/Game/Top/MenuButton"));
-    tw.Seconds(2);
+    tw.Seconds(6);  // past the jingle's length
     EXPECT_TRUE(Sounds().empty());
     EXPECT_TRUE(CanClick("Canvas/Menu/Play"));
+}
+
+TEST_F(WholeGameTest, ConfirmationAfterTimeUpChangesNothing) {
+    PlayerPrefs::SetInt("insurance", 1);
+    StartFromMenu("time");
+    ASSERT_TRUE(Click(RightAnswer()));
+    EXPECT_TRUE(Active("Canvas/Game/InsurancePopup"));
+    Sounds();
+    tw.Seconds(61.5);
+    EXPECT_EQ(Sounds().back(), "time_up");
+    if (CanClick("Canvas/Game/InsurancePopup/Box/Confirm")) Click("Canvas/Game/InsurancePopup/Box/Confirm");
+    tw.Seconds(3);
+    auto sounds = Sounds();
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "chooseAnswer"), 0);
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "RightAnswer"), 0);
+    EXPECT_EQ(logic->passedQuestion, 0);
+    EXPECT_FALSE(Active("Canvas/Game/InsurancePopup"));
+}
+
+TEST_F(WholeGameTest, EndControlTappedTwiceBooksTheGameOnce) {
+    StartFromMenu("classic");
+    AnswerRight(1);
+    ContinueFromLadder(500);
+    ASSERT_TRUE(Click(WrongAnswer()));
+    tw.Seconds(Suspense(2) + 2.5);
+    ASSERT_TRUE(Click("Canvas/Game/EndControls/EndGame"));
+    tw.Frames(1);
+    if (CanClick("Canvas/Game/EndControls/EndGame")) Click("Canvas/Game/EndControls/EndGame");
+    ui->HideEndGameButton();
+    tw.Seconds(0.5);
+    auto triggers = Triggers("Canvas/EndWindow");
+    EXPECT_EQ(std::count(triggers.begin(), triggers.end(), "Show"), 1);
+    EXPECT_EQ(Total("newHighscore"), 0);
+    EXPECT_EQ(PlayerPrefs::GetInt("playedGames"), 1);
+}
+
+TEST_F(WholeGameTest, SkippedContinueVideoLeavesTheGameOverAndALaterVideoServesOnlyItsOwnPurpose) {
+    ads->SetFill(AdKind::Rewarded, true);
+    StartFromMenu("classic");
+    ASSERT_TRUE(Click(WrongAnswer()));
+    tw.Seconds(Suspense(1) + 2.1);
+    ASSERT_TRUE(Click("Canvas/Game/EndControls/ContinueAd"));
+    tw.Frames(2);
+    ASSERT_TRUE(ads->Finish(AdOutcome::Skip));
+    tw.Seconds(3.5);
+    EXPECT_EQ(logic->questionNo, 1);
+    EXPECT_FALSE(logic->usedVideoAdHint);
+    ASSERT_TRUE(Click("Canvas/Game/EndControls/EndGame"));
+    tw.Seconds(0.5);
+    ASSERT_TRUE(Sent("Canvas/EndWindow", "Show"));
+    ASSERT_TRUE(Click("Canvas/EndWindow/Menu"));
+    tw.Seconds(1);
+
+    // A video for a daily attempt, watched to the end, gives the attempt and restarts nothing.
+    EncryptedPrefs::SetInt(MainMenu::AttemptsKey(), 0);
+    ForgetTriggers();
+    Sounds();
+    ASSERT_TRUE(Click("Canvas/Menu/Daily"));
+    tw.Seconds(0.5);
+    ASSERT_TRUE(Click("Canvas/Menu/NoAttempts/Watch"));
+    tw.Frames(2);
+    ASSERT_TRUE(ads->Finish(AdOutcome::Finish));
+    tw.Seconds(1);
+    EXPECT_EQ(MainMenu::GetTodayAttempts(), 1);
+    EXPECT_FALSE(Sent("Canvas/Game", "Show"));
+    EXPECT_FALSE(Sent("Canvas/Game", "ShowQuest"));
+    EXPECT_TRUE(Sounds().empty());
+}
+
+TEST_F(WholeGameTest, ContinueFlagOnTheLadderRestartsNothing) {
+    StartFromMenu("classic");
+    AnswerRight(1);
+    logic->shouldContinueGame = true;  // as a stray reward would leave it
+    tw.Seconds(1);
+    EXPECT_FALSE(logic->shouldContinueGame);
+    EXPECT_EQ(logic->questionNo, 1);
+    EXPECT_FALSE(logic->usedVideoAdHint);
+    ContinueFromLadder(500);
+    EXPECT_EQ(TextOf("Canvas/Game/Status/Counter"), "2 / 15");
+}
+
+TEST_F(WholeGameTest, NewGameStartedDuringTheCheckIsNotTouchedByTheOldOne) {
+    StartFromMenu("classic");
+    for (int q = 1; q <= 5; ++q) {
+        AnswerRight(q);
+        ContinueFromLadder(kStandard[q]);
+    }
+    ASSERT_TRUE(Click(WrongAnswer()));  // question 6: two seconds of suspense
+    tw.Seconds(0.5);
+    EXPECT_FALSE(CanClick("Canvas/Game/Top/MenuButton")) << "the answer locks the top controls";
+    Sounds();
+    logic->NewGame(false);  // as the console or a match would start one
+    ForgetTriggers();
+    tw.Seconds(5);
+    auto sounds = Sounds();
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "WrongAnswer"), 0);
+    EXPECT_FALSE(Sent("Canvas/Game/EndControls/EndGame", "Show"));
+    EXPECT_EQ(TextOf("Canvas/Game/Status/Counter"), "1 / 15");
+    EXPECT_TRUE(CanClick(RightAnswer()));
+    EXPECT_EQ(Total("newHighscore"), 0);
+}
+
+TEST_F(WholeGameTest, BadQuestionIsSentFromTheEndControlsAndTheRatingGreysOut) {
+    StartFromMenu("classic");
+    ASSERT_TRUE(Click(WrongAnswer()));
+    tw.Seconds(Suspense(1) + 2.5);
+    ASSERT_TRUE(Click("Canvas/Game/Rating/Like"));
+    EXPECT_FALSE(CanClick("Canvas/Game/Rating/Dislike"));
+    ASSERT_TRUE(Click("Canvas/Game/EndControls/BadQuest"));
+    tw.Seconds(0.5);
+    EXPECT_TRUE(Sent("Canvas/BadQuestion", "Show"));
+    ASSERT_TRUE(Click("Canvas/BadQuestion/Send"));
+    tw.Frames(1);
+    EXPECT_FALSE(Sent("Canvas/BadQuestion", "Hide")) << "an empty complaint is not sent";
+    tw->Find("Canvas/BadQuestion/Comment")->GetComponent<InputField>()->SetText("two answers are right");
+    ASSERT_TRUE(Click("Canvas/BadQuestion/Send"));
+    tw.Frames(1);
+    EXPECT_TRUE(Sent("Canvas/BadQuestion", "Hide"));
 }
 
 }  // namespace
