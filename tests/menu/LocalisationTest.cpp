@@ -19,12 +19,12 @@ namespace fs = std::filesystem;
 namespace {
 
 nlohmann::json SourceDictionary(const std::string& code) {
-    std::ifstream in(std::string(VANTARO_SOURCE_DIR) + "/content/localisation/Dictionary" + code + ".json");
+    std::ifstream in(fs::path(VANTARO_SOURCE_DIR) / "content" / "localisation" / ("Dictionary" + code + ".json"));
     return nlohmann::json::parse(in);
 }
 
 std::string BuiltEdition() {
-    std::ifstream in(std::string(VANTARO_BUILD_DIR) + "/Resources/lang.txt");
+    std::ifstream in(fs::path(VANTARO_BUILD_DIR) / "Resources" / "lang.txt");
     std::string code;
     in >> code;
     return code;
