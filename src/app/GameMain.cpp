@@ -160,6 +160,7 @@ int main(int argc, char** argv) {
     window->SetDrawer([&renderer](SDL_Renderer*, const Letterbox& box) {
         renderer.Draw(int(std::lround(box.x)), int(std::lround(box.y)), int(std::lround(box.width)),
                       int(std::lround(box.height)));
+        return renderer.stats().fullRedraw || renderer.stats().dirtyRects > 0;
     });
     window->Run(world, o.run);
     return 0;

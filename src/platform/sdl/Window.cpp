@@ -94,7 +94,9 @@ bool Window::PumpEvents(World& world) {
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                         UpdateLetterbox();
                         TellScreenSize();
+                        mustPresent_ = true;
                         break;
+                    case SDL_WINDOWEVENT_EXPOSED: mustPresent_ = true; break;
                     case SDL_WINDOWEVENT_MINIMIZED: world.SetPaused(true); break;
                     case SDL_WINDOWEVENT_RESTORED: world.SetPaused(false); break;
                     default: break;
@@ -110,11 +112,15 @@ bool Window::PumpEvents(World& world) {
     return !quit_;
 }
 
-void Window::DrawAndPresent() {
+bool Window::DrawAndPresent() {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    if (drawer_) drawer_(renderer_, pixelBox_);
+    bool changed = drawer_ ? drawer_(renderer_, pixelBox_) : false;
+    if (!changed && !mustPresent_) return false;
     SDL_RenderPresent(renderer_);
+    mustPresent_ = false;
+    ++presented_;
+    return true;
 }
 
 int Window::Run(World& world, const RunOptions& run) {
@@ -134,7 +140,7 @@ int Window::Run(World& world, const RunOptions& run) {
         DrawAndPresent();
         ++frames;
         if (frames == 1 && run.reportFirstFrame) {
-            std::printf("first frame %.3f ms\n", SDL_GetTicks64() * 1.0);
+            std::printf("first frame\n");
             std::fflush(stdout);
         }
         if (run.afterFrame) run.afterFrame();

@@ -37,12 +37,13 @@ struct WindowOptions {
 
 struct RunOptions {
     int maxFrames = 0;               // 0: until the window closes
-    bool reportFirstFrame = false;   // prints "first frame <ms>" once it is presented
+    bool reportFirstFrame = false;   // prints "first frame" once it is presented
     std::function<void()> afterFrame;  // called after each present (tools and tests)
 };
 
-// Draws the world into the window's renderer, inside the letterboxed canvas.
-using FrameDrawer = std::function<void(SDL_Renderer* renderer, const Letterbox& box)>;
+// Draws the world into the window's renderer, inside the letterboxed canvas; false when the
+// picture is the same as the one drawn before, so the window need not present it again.
+using FrameDrawer = std::function<bool(SDL_Renderer* renderer, const Letterbox& box)>;
 
 class Window {
 public:
@@ -58,7 +59,9 @@ public:
 
     // One pass over the waiting events; false once the window was asked to close.
     bool PumpEvents(World& world);
-    void DrawAndPresent();
+    // Presents only a changed picture (or after the window was uncovered or resized): a
+    // still screen costs next to nothing. True when it presented.
+    bool DrawAndPresent();
 
     void SetDrawer(FrameDrawer drawer) { drawer_ = std::move(drawer); }
     // Letterbox in window (pointer) coordinates and in renderer output pixels; they differ
@@ -69,6 +72,7 @@ public:
     SDL_Renderer* renderer() const { return renderer_; }
     SdlInput& input() { return *input_; }
     bool vsync() const { return vsync_; }
+    int presentedFrames() const { return presented_; }
     int fps() const { return fps_; }
 
 private:
@@ -85,4 +89,6 @@ private:
     int fps_ = 60;
     bool vsync_ = false;
     bool quit_ = false;
+    bool mustPresent_ = true;
+    int presented_ = 0;
 };

@@ -75,6 +75,26 @@ TEST_F(WindowFixture, FramesComeAtTheSetRateWithTheMeasuredTimeAndNoBusyWait) {
     EXPECT_LT(cpu, wall / 2);
 }
 
+TEST_F(WindowFixture, OnlyChangedPicturesArePresentedAfterTheFirst) {
+    WindowOptions o;
+    o.fps = 200;
+    o.vsync = false;
+    Open(o);
+    int frame = 0;
+    window->SetDrawer([&frame](SDL_Renderer*, const Letterbox&) { return ++frame == 4; });
+    window->Run(w.world(), Frames(6));
+    EXPECT_EQ(window->presentedFrames(), 2);  // the first, and the fourth that changed
+
+    // An uncovered window shows its picture again though nothing changed.
+    SDL_Event exposed{};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    exposed.window.windowID = SDL_GetWindowID(window->sdlWindow());
+    SDL_PushEvent(&exposed);
+    window->Run(w.world(), Frames(3));
+    EXPECT_EQ(window->presentedFrames(), 3);
+}
+
 TEST_F(WindowFixture, AQuitEventEndsTheLoop) {
     Open({});
     SDL_Event quit{};
