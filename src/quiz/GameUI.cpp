@@ -330,6 +330,8 @@ void GameUI::GoMenu() {
     if (logicScript) {
         logicScript->StopTimer();
         logicScript->StopCheckAnswer();
+        // Leaving abandons the game: the booking still due after taking the money must not follow.
+        logicScript->CancelInvoke("GameOver");
     }
     // A match's pending continue would open a question over the menu.
     CancelInvoke("ContinueGame");

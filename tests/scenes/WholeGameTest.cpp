@@ -386,6 +386,21 @@ TEST_F(WholeGameTest, MoneyTakenDuringAQuestionIsBookedTwoSecondsLater) {
     EXPECT_EQ(Total("newHighscore"), 2000);
 }
 
+TEST_F(WholeGameTest, LeavingWhileTheTakenMoneyWaitsBooksNothing) {
+    StartFromMenu("classic");
+    AnswerRight(1);
+    ContinueFromLadder(500);
+    ASSERT_TRUE(Click("Canvas/Game/Top/MoneyButton"));
+    tw.Seconds(0.5);
+    ASSERT_TRUE(Click("Canvas/TakeMoney/Confirm"));
+    tw.Seconds(0.5);
+    ui->GoMenu();  // as the match driver leaves
+    tw.Seconds(3);
+    EXPECT_FALSE(Sent("Canvas/EndWindow", "Show"));
+    EXPECT_EQ(Total("newHighscore"), 0);
+    EXPECT_EQ(PlayerPrefs::GetInt("playedGames"), 0);
+}
+
 TEST_F(WholeGameTest, MoneyTakenOnTheLadderIsBookedAtOnce) {
     StartFromMenu("classic");
     AnswerRight(1);
