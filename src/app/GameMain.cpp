@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
+    Debug::SetEcho(true);
     o.session.manualClock = false;
     o.session.fakeServices = false;
     if (o.session.scene.empty()) o.session.scene = "Game";
