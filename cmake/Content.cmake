@@ -6,7 +6,7 @@
 #   content/localisation/Dictionary<XX>.json  -> Resources/Localisation/
 #   content/sprites/**/*.svg                  -> Resources/Sprites/**/*.png   (rsvg-convert)
 #   content/flags/<XX>.svg                    -> Resources/FlagIcons/<XX>.png (rsvg-convert)
-#   Lato (system) and Montserrat (.deps)      -> Resources/Fonts/
+#   Lato, DejaVu (system), Montserrat (.deps) -> Resources/Fonts/
 #   VANTARO_EDITION                           -> Resources/lang.txt
 #   gen/sounds/*.wav                          -> StreamingAssets/androidBundles/sounds
 #   content/questions/database<XX>.json       -> StreamingAssets/androidBundles/data<xx>
@@ -172,6 +172,16 @@ foreach(weight 500Medium:Medium 600SemiBold:SemiBold 700Bold:Bold)
     _vantaro_copy("${src}" "${VANTARO_RESOURCES_DIR}/Fonts/Montserrat-${style}.ttf")
   else()
     message(WARNING "Font Montserrat ${style} not found in ${VANTARO_MONTSERRAT_DIR} (run scripts/setup)")
+  endif()
+endforeach()
+
+# The last fallback for glyphs the game's fonts lack (Debian's fonts-dejavu-core).
+set(VANTARO_DEJAVU_DIR "/usr/share/fonts/truetype/dejavu" CACHE PATH "Folder of the DejaVu fonts")
+foreach(font DejaVuSans DejaVuSans-Bold)
+  if(EXISTS "${VANTARO_DEJAVU_DIR}/${font}.ttf")
+    _vantaro_copy("${VANTARO_DEJAVU_DIR}/${font}.ttf" "${VANTARO_RESOURCES_DIR}/Fonts/${font}.ttf")
+  else()
+    message(WARNING "Font ${font}.ttf not found in ${VANTARO_DEJAVU_DIR}")
   endif()
 endforeach()
 

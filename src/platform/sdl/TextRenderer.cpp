@@ -110,8 +110,6 @@ std::vector<std::string> FallbackFiles() {
     std::vector<std::string> files;
     if (auto lato = ResourceFont("Lato-Regular"); !lato.empty()) files.push_back(lato);
     if (auto dejavu = ResourceFont("DejaVuSans"); !dejavu.empty()) files.push_back(dejavu);
-    else if (Exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
-        files.push_back("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     return files;
 }
 

@@ -25,6 +25,7 @@ TEST(RenderText, EditionTextsFindEveryGlyphInTheFallbackChain) {
         {"Thủ đô của Việt Nam là thành phố nào?", "Fonts/Montserrat-SemiBold", FontStyle::Normal, false},
         {"Đâu là con sông dài nhất thế giới?", "Fonts/Lato-Regular", FontStyle::Bold, false},
         {"Какая река самая длинная?", "Fonts/Lato-Regular", FontStyle::Normal, false},
+        {"שלום עולם", "Fonts/Lato-Regular", FontStyle::Normal, true},  // only the last fallback has Hebrew
         {"Hangi şehir Türkiye'nin başkentidir? 1 000 000 ₺", "Fonts/Montserrat-SemiBold", FontStyle::Normal, false},
     };
     for (const Case& c : cases) {

@@ -240,3 +240,28 @@ TEST_F(RenderFixture, RedrawingOnlyTheChangesGivesTheSamePictureAsAFullDrawing) 
     compare("order changed");
     (void)q;
 }
+
+TEST_F(RenderFixture, TheFocusedInputFieldShowsACaretAfterItsText) {
+    GameObject* o = Place("Field", {100, 100, 800, 120});
+    AddImage(o, SolidSprite(kBlue));
+    Text* t = AddText(Place("Text", {120, 110, 760, 100}, o), "Anna");
+    t->alignment = TextAnchor::MiddleLeft;
+    auto* field = o->AddComponent<InputField>();
+    field->textComponent = t;
+    w.Wake(o);
+    auto rightmost = [&] {
+        int right = -1;
+        for (int y = 50; y < 110; ++y)
+            for (int x = 50; x < 450; ++x)
+                if (Whitish(At(x, y))) right = std::max(right, x);
+        return right;
+    };
+    Frame();
+    int textEnd = rightmost();
+    ASSERT_GT(textEnd, 60);
+    w->events().focused = field;
+    Frame();
+    int caret = rightmost();
+    EXPECT_GT(caret, textEnd);
+    EXPECT_LT(caret, textEnd + 12);
+}
