@@ -14,6 +14,7 @@
 #include "platform/engine/UI.h"
 #include "platform/engine/World.h"
 #include "menu/MainMenu.h"
+#include "online/LeaderboardsGP.h"
 #include "platform/gameservices/GameServicesFake.h"
 #include "platform/prefs/EncryptedPrefs.h"
 #include "platform/prefs/Money.h"
@@ -544,6 +545,73 @@ TEST_F(WholeGameTest, BadQuestionIsSentFromTheEndControlsAndTheRatingGreysOut) {
     ASSERT_TRUE(Click("Canvas/BadQuestion/Send"));
     tw.Frames(1);
     EXPECT_TRUE(Sent("Canvas/BadQuestion", "Hide"));
+}
+
+TEST_F(WholeGameTest, SuspenseAndVerdictTakeTheirTimeByTheClock) {
+    StartFromMenu("classic");
+    for (int q = 1; q <= 11; ++q) {
+        bool timed = q == 3 || q == 6 || q == 11;
+        if (!timed) {
+            AnswerRight(q);
+            ContinueFromLadder(kStandard[q]);
+            continue;
+        }
+        Sounds();
+        ForgetTriggers();
+        ASSERT_TRUE(Click(RightAnswer()));
+        tw.Seconds(Suspense(q) - 0.05);
+        auto sounds = Sounds();
+        EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "RightAnswer"), 0) << q;
+        tw.Seconds(0.1);
+        sounds = Sounds();
+        EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "RightAnswer"), 1) << q;
+        // The verdict stands for two seconds before the ladder opens.
+        tw.Seconds(1.85);
+        EXPECT_FALSE(Sent("Canvas/Ladder", "Show")) << q;
+        tw.Seconds(0.1);
+        EXPECT_TRUE(Sent("Canvas/Ladder", "Show")) << q;
+        ContinueFromLadder(kStandard[q]);
+    }
+}
+
+TEST_F(WholeGameTest, StatisticsAndAchievementsFollowEachAnswerAndTheGame) {
+    services->SetSignedIn(true);
+    ASSERT_TRUE(LeaderboardsGP::_instance);
+    LeaderboardsGP::_instance->LogIn();
+    tw.Frames(2);
+    services->TakeCalls();
+    StartFromMenu("classic");
+    for (int q = 1; q <= 6; ++q) {
+        AnswerRight(q);
+        auto calls = services->TakeCalls();
+        bool reported = false;
+        for (auto& c : calls) reported |= c["op"] == "ReportProgress" && c["achievement"] == "CgkIvantaro00005";
+        EXPECT_TRUE(reported) << "every answer reports the first-question achievement, " << q;
+        ContinueFromLadder(kStandard[q]);
+    }
+    ASSERT_TRUE(Click(WrongAnswer()));
+    tw.Seconds(Suspense(7) + 2.5);
+    ASSERT_TRUE(Click("Canvas/Game/EndControls/EndGame"));
+    tw.Seconds(0.5);
+    auto calls = services->TakeCalls();
+    bool submitted = false;
+    for (auto& c : calls) submitted |= c["op"] == "ReportScore" && c["value"] == 5000;
+    EXPECT_TRUE(submitted) << calls.dump();
+
+    ASSERT_TRUE(Click("Canvas/EndWindow/Menu"));
+    tw.Seconds(0.5);
+    ASSERT_TRUE(Click("Canvas/Menu/StatsButton"));
+    tw.Seconds(0.5);
+    EXPECT_EQ(TextOf("Canvas/Stats/TotalAnswered"), "7");
+    EXPECT_EQ(TextOf("Canvas/Stats/RightAnswered"), "6");
+    EXPECT_EQ(TextOf("Canvas/Stats/WrongAnswered"), "1");
+    EXPECT_EQ(TextOf("Canvas/Stats/RightPercent"), "85.71%");
+    EXPECT_EQ(TextOf("Canvas/Stats/GamesPlayed"), "1");
+    EXPECT_EQ(TextOf("Canvas/Stats/GamesWon"), "0");
+    EXPECT_EQ(TextOf("Canvas/Stats/TotalMoney"), Money(5000));
+    // 1+2+3+4+5+18 for the right answers and 18 for the wrong one on top of 25: level 1.
+    EXPECT_EQ(TextOf("Canvas/Stats/Level"), "1");
+    EXPECT_TRUE(Click("Canvas/Stats/Close"));
 }
 
 }  // namespace
