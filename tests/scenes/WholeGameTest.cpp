@@ -31,11 +31,11 @@ const char* kLetters[] = {"A", "B", "C", "D"};
 
 // Two questions on each rung; the right answer's text starts with "right", so the screen
 // tells which button to tap.
-QuestJson SmallBank() {
+QuestJson SmallBank(int perRung = 2) {
     QuestJson db;
     int id = 100;
     for (int d = 1; d <= 15; ++d)
-        for (int k = 0; k < 2; ++k, ++id) {
+        for (int k = 0; k < perRung; ++k, ++id) {
             Quest q;
             q.id = id;
             q.Question = "question " + std::to_string(id);
@@ -63,7 +63,7 @@ protected:
         logic = tw->FindObjectOfType<GameLogic>(true);
         ui = tw->FindObjectOfType<GameUI>(true);
         ASSERT_TRUE(logic && ui);
-        auto* bank = tw->FindObjectOfType<QuestionsHolder>(true);
+        bank = tw->FindObjectOfType<QuestionsHolder>(true);
         ASSERT_TRUE(bank);
         bank->questions = SmallBank();
         bank->questionsForDiff.clear();
@@ -162,6 +162,7 @@ protected:
     GameServicesFake* services = nullptr;
     GameLogic* logic = nullptr;
     GameUI* ui = nullptr;
+    QuestionsHolder* bank = nullptr;
 };
 
 
@@ -612,6 +613,62 @@ TEST_F(WholeGameTest, StatisticsAndAchievementsFollowEachAnswerAndTheGame) {
     // 1+2+3+4+5+18 for the right answers and 18 for the wrong one on top of 25: level 1.
     EXPECT_EQ(TextOf("Canvas/Stats/Level"), "1");
     EXPECT_TRUE(Click("Canvas/Stats/Close"));
+}
+
+TEST_F(WholeGameTest, DailyQuestionsAreTheSameAllDayAndChangeAtSevenUtc) {
+    bank->questions = SmallBank(20);
+    bank->questionsForDiff.clear();
+    tw->clock.SetUtcNow(*ParseIsoUtc("2026-12-23T06:50:00Z"));
+    auto playDaily = [&] {
+        std::vector<std::string> seen;
+        StartFromMenu("daily");
+        for (int q = 1; q <= 15; ++q) {
+            seen.push_back(TextOf("Canvas/Game/Quest/Question/Text"));
+            AnswerRight(q);
+            if (q < 15) ContinueFromLadder(kStandard[q]);
+        }
+        if (Sent("Canvas/LevelUp", "Show")) {
+            tw.Seconds(1.5);
+            Click("Canvas/LevelUp/Close");
+        }
+        tw.Seconds(0.5);
+        EXPECT_TRUE(Sent("Canvas/EndWindow", "Show"));
+        Click("Canvas/EndWindow/Menu");
+        tw.Seconds(0.5);
+        return seen;
+    };
+    auto first = playDaily();
+    auto second = playDaily();
+    EXPECT_EQ(first, second) << "the questions of the day";
+    tw->clock.SetUtcNow(*ParseIsoUtc("2026-12-23T07:01:00Z"));
+    auto third = playDaily();
+    EXPECT_NE(first, third) << "a new set from 07:00 UTC";
+    EXPECT_EQ(Total("dailyHighscore"), 9000000);
+}
+
+TEST_F(WholeGameTest, AdsArePacedOverGameEnds) {
+    ads->SetFill(AdKind::Interstitial, true);
+    ads->SetFill(AdKind::Rewarded, true);
+    PlayerPrefs::SetInt("tutorialShown", 1);
+    StartFromMenu("classic");
+    ads->TakeShown();
+    std::vector<std::string> perGame;
+    for (int game = 1; game <= 8; ++game) {
+        ASSERT_TRUE(Click(WrongAnswer())) << game;
+        tw.Seconds(Suspense(1) + 2 + 3.2);  // verdict, then the continue offer's countdown
+        ASSERT_TRUE(Click("Canvas/Game/EndControls/EndGame")) << game;
+        tw.Seconds(0.5);
+        std::string shown;
+        for (auto& s : ads->TakeShown())
+            if (s != "banner") shown += shown.empty() ? s : "+" + s;
+        perGame.push_back(shown);
+        if (!shown.empty()) ads->Finish(AdOutcome::Finish);
+        tw.Seconds(0.5);
+        ASSERT_TRUE(Click("Canvas/EndWindow/Replay")) << game;
+        tw.Seconds(0.5);
+    }
+    EXPECT_EQ(perGame, (std::vector<std::string>{"", "interstitial", "", "interstitial", "rewarded", "interstitial", "",
+                                                 "interstitial"}));
 }
 
 }  // namespace
