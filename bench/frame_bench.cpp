@@ -15,8 +15,14 @@
 #include <memory>
 #include <string>
 
+#include "platform/ads/AdsFake.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/EnginePaths.h"
 #include "platform/engine/Resources.h"
+#include "platform/gameservices/GameServicesFake.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "platform/prefs/Prefs.h"
 #include "platform/engine/UI.h"
 #include "platform/engine/World.h"
 #include "platform/sdl/Renderer.h"
@@ -173,7 +179,23 @@ void BM_EmptyFrame(benchmark::State& state) {
     for (auto _ : state) EmptyFrame();
 }
 
+// The built screen in a world of its own, made afresh for each run (outside the timing).
+struct ScreenWorld {
+    World w{Options()};
+    ScreenWorld() {
+        world = &w;
+        BuildQuestionScreen();
+    }
+    ~ScreenWorld() { world = nullptr; }
+    static WorldOptions Options() {
+        WorldOptions o;
+        o.manualClock = true;
+        return o;
+    }
+};
+
 void BM_QuestionFrame(benchmark::State& state) {
+    ScreenWorld screen;
     Renderer renderer(sdl);
     double t = 0;
     QuestionFrame(renderer, t);  // the first frame draws everything and fills the caches
@@ -182,6 +204,7 @@ void BM_QuestionFrame(benchmark::State& state) {
 
 // For comparison: a frame in which nothing changes (the timer stopped)...
 void BM_QuestionFrameStill(benchmark::State& state) {
+    ScreenWorld screen;
     Renderer renderer(sdl);
     double t = 0;
     QuestionFrame(renderer, t);
@@ -198,6 +221,7 @@ void BM_QuestionFrameStill(benchmark::State& state) {
 
 // ...and the same frame drawn whole every time.
 void BM_QuestionFrameDrawnWhole(benchmark::State& state) {
+    ScreenWorld screen;
     Renderer renderer(sdl);
     double t = 0;
     QuestionFrame(renderer, t);
@@ -205,6 +229,48 @@ void BM_QuestionFrameDrawnWhole(benchmark::State& state) {
         renderer.Invalidate();
         QuestionFrame(renderer, t);
     }
+}
+
+// The real game screen: the Game scene, a "time" game started from the menu as a player
+// would, its first question under way with the timer running.
+bool Tap(World& game, const std::string& path) {
+    GameObject* o = game.Find(path);
+    std::string reason;
+    return o && game.events().ClickObject(o, &reason);
+}
+
+bool StartGameScene(World& game) {
+    PlayerPrefs::SetString("language", "EN");
+    PlayerPrefs::SetInt("tutorialShown", 1);
+    AdsFake::Install();
+    GameServicesFake::Install();
+    if (!game.LoadScene("Game")) return false;
+    game.Tick(0.5);
+    bool ok = Tap(game, "Canvas/Menu/Play");
+    game.Tick(0.5);
+    ok = ok && Tap(game, "Canvas/Menu/Modes/Time");
+    game.Tick(4);  // past the panel's entry animation
+    return ok;
+}
+
+void BM_GameQuestionFrame(benchmark::State& state) {
+    World game(ScreenWorld::Options());
+    if (!StartGameScene(game)) {
+        state.SkipWithError("the Game scene did not start");
+        return;
+    }
+    Renderer renderer(sdl);
+    auto frame = [&] {
+        game.Step(1.0 / 60.0);
+        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+        SDL_RenderClear(sdl);
+        int x, y, w, h;
+        Renderer::Fit(kWidth, kHeight, x, y, w, h);
+        renderer.Draw(x, y, w, h);
+        Present();
+    };
+    frame();
+    for (auto _ : state) frame();
 }
 
 class MedianKeeper : public benchmark::ConsoleReporter {
@@ -245,17 +311,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no renderer: %s\n", SDL_GetError());
         return 1;
     }
-    WorldOptions options;
-    options.manualClock = true;
-    World w(options);
-    world = &w;
-    BuildQuestionScreen();
+    Prefs::OpenInMemory();
+    Application::Configure("", EnginePaths::DefaultStreamingAssets());
 
     using Fn = void (*)(benchmark::State&);
     const std::pair<const char*, Fn> benches[] = {{"BM_EmptyFrame", BM_EmptyFrame},
                                                   {"BM_QuestionFrame", BM_QuestionFrame},
                                                   {"BM_QuestionFrameStill", BM_QuestionFrameStill},
-                                                  {"BM_QuestionFrameDrawnWhole", BM_QuestionFrameDrawnWhole}};
+                                                  {"BM_QuestionFrameDrawnWhole", BM_QuestionFrameDrawnWhole},
+                                                  {"BM_GameQuestionFrame", BM_GameQuestionFrame}};
     for (auto [name, fn] : benches)
         benchmark::RegisterBenchmark(name, fn)
             ->Unit(benchmark::kMillisecond)
@@ -268,12 +332,14 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     std::fflush(stdout);
 
-    auto frame = keeper.medians.find("BM_QuestionFrame"), empty = keeper.medians.find("BM_EmptyFrame");
+    // The game's own screen when it could be started; the built one otherwise.
+    auto frame = keeper.medians.find("BM_GameQuestionFrame"), empty = keeper.medians.find("BM_EmptyFrame");
+    if (frame == keeper.medians.end()) frame = keeper.medians.find("BM_QuestionFrame");
     if (frame != keeper.medians.end() && empty != keeper.medians.end() && empty->second > 0) {
         std::printf("figure frame vs empty frame: %.2fx (goal <= 4x)\n", frame->second / empty->second);
         std::printf("figure frame: %.2f ms (goal <= 4 ms)\n", frame->second / 1e6);
     }
-    world = nullptr;
+    Prefs::Close();
     if (sdl) SDL_DestroyRenderer(sdl);
     if (window) SDL_DestroyWindow(window);
     if (surface) SDL_FreeSurface(surface);
