@@ -180,6 +180,8 @@ TEST_F(WholeGameTest, ClassicGameIsWonAtTheFifteenthQuestionAfterTheLevelUpWindo
         EXPECT_EQ(TextOf("Canvas/Game/Status/Score"), Money(kStandard[q])) << q;
         EXPECT_EQ(Active("Canvas/Game/Status/SafeIcon"), q == 5 || q == 10 || q == 15) << q;
         EXPECT_EQ(TextOf("Canvas/Game/Quest/Question/Text").rfind("question ", 0), 0u);
+        // The record keeps its right answer second; the shuffle never leaves it there.
+        EXPECT_NE(RightAnswer(), "Canvas/Game/Quest/AnswerB") << q;
         if (q > 1) {
             const char* stage = q <= 5 ? "Question1_5" : q <= 10 ? "Question6_10" : q <= 14 ? "Question11" : "Question15";
             EXPECT_EQ(Sounds(), std::vector<std::string>{stage}) << q;
@@ -669,6 +671,52 @@ TEST_F(WholeGameTest, AdsArePacedOverGameEnds) {
     }
     EXPECT_EQ(perGame, (std::vector<std::string>{"", "interstitial", "", "interstitial", "rewarded", "interstitial", "",
                                                  "interstitial"}));
+}
+
+TEST_F(WholeGameTest, LifelinesFavourTheRightAnswerAndAreSpentForTheGame) {
+    StartFromMenu("classic");
+    std::string right = RightAnswer();
+    char letter = right.back();
+
+    ASSERT_TRUE(Click("Canvas/Game/Lifelines/Fifty"));
+    tw.Seconds(0.5);
+    int left = 0;
+    for (auto* l : kLetters) left += CanClick("Canvas/Game/Quest/Answer" + std::string(l));
+    EXPECT_EQ(left, 2);
+    EXPECT_TRUE(CanClick(right));
+
+    ASSERT_TRUE(Click("Canvas/Game/Lifelines/Zal"));
+    tw.Seconds(3);
+    EXPECT_TRUE(Sent("Canvas/Zal", "Show"));
+    int best = -1, rightShare = -1;
+    for (auto* l : kLetters) {
+        int share = std::stoi(TextOf("Canvas/Game/Quest/Answer" + std::string(l) + "/Percent/Text"));
+        best = std::max(best, share);
+        if (*l == letter) rightShare = share;
+    }
+    EXPECT_EQ(rightShare, best);
+    EXPECT_GE(rightShare, 50);
+    ASSERT_TRUE(Click("Canvas/Zal/Ok"));
+    tw.Seconds(0.5);
+
+    ASSERT_TRUE(Click("Canvas/Game/Lifelines/Call"));
+    EXPECT_EQ(TextOf("Canvas/Call/Answer"), std::string(1, letter));
+    tw.Seconds(0.6);
+    EXPECT_TRUE(Active(right + "/Sage"));
+    ASSERT_TRUE(Click("Canvas/Call/Ok"));
+    tw.Seconds(0.5);
+    auto sounds = Sounds();
+    for (const char* cue : {"50x50", "ZalHelp", "CallFriend"})
+        EXPECT_EQ(std::count(sounds.begin(), sounds.end(), cue), 1) << cue;
+
+    AnswerRight(1);
+    ContinueFromLadder(500);
+    for (const char* used : {"Fifty", "Zal", "Call"}) {
+        EXPECT_FALSE(CanClick("Canvas/Game/Lifelines/" + std::string(used))) << used;
+        EXPECT_TRUE(Active("Canvas/Game/Lifelines/" + std::string(used) + "/NoSign")) << used;
+    }
+    EXPECT_FALSE(Active(RightAnswer() + "/Percent")) << "the marks go with the question";
+    EXPECT_TRUE(CanClick("Canvas/Game/Lifelines/Chance"));
 }
 
 }  // namespace
