@@ -2,7 +2,8 @@
 //   start to first frame: the game started with the Game scene until its first frame is
 //   presented, against a minimal SDL program (this one, re-run with --minimal-window) that
 //   opens the same window and presents one frame. Both run under the offscreen video driver.
-//   peak memory: the most resident memory of the game over a few seconds of play.
+//   peak memory: the most resident memory of the game over a few seconds of play (taps by
+//   --click on the Game scene's buttons).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -138,8 +139,15 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    // A few seconds of the Game scene at the normal frame rate.
-    Run play = Spawn(GameArgs(240));
+    // A few seconds of play at the normal frame rate: into a classic game, an answer, the
+    // ladder, the next question.
+    auto playArgs = GameArgs(720);
+    for (const char* click : {"Canvas/Menu/Play@1", "Canvas/Menu/Modes/Classic@2", "Canvas/Game/Tutorial/Close@4",
+                              "Canvas/Game/Quest/AnswerB@5", "Canvas/Ladder/Continue@10"}) {
+        playArgs.push_back("--click");
+        playArgs.push_back(click);
+    }
+    Run play = Spawn(playArgs);
     fs::remove_all(dataDir);
 
     double minimal = Median(minimalMs), game = Median(gameMs);

@@ -1,19 +1,24 @@
 // The game in a desktop window.
 //   vantaro [--data DIR] [--config FILE] [--window WxH] [--fps N] [--edition XX]
 // Hidden, for tools and benchmarks: --scene NAME, --frames N, --report-first-frame,
-// --hidden, --no-vsync.
+// --hidden, --no-vsync, --click PATH@SECONDS (a tap on a scene object's button at that
+// time, as a player would make it; repeatable).
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/engine/Application.h"
 #include "platform/engine/Audio.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/Time.h"
+#include "platform/engine/UI.h"
 #include "platform/headless/Session.h"
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/SdlAudio.h"
@@ -22,7 +27,13 @@
 namespace fs = std::filesystem;
 
 namespace {
+struct ScriptedClick {
+    double at = 0;
+    std::string path;
+};
+
 struct Options {
+    std::vector<ScriptedClick> clicks;
     SessionOptions session;
     WindowOptions window;
     RunOptions run;
@@ -92,6 +103,14 @@ bool Parse(int argc, char** argv, Options& o, std::string& error) {
                 return error = "--fps takes a frame rate from 1 to 1000", false;
         } else if (a == "--frames") {
             if (!value(v) || !ParseInt(v, o.run.maxFrames)) return error = "--frames takes a count", false;
+        } else if (a == "--click") {
+            if (!value(v)) return false;
+            auto at = v.rfind('@');
+            char* end = nullptr;
+            double when = at == std::string::npos ? -1 : std::strtod(v.c_str() + at + 1, &end);
+            if (at == std::string::npos || at == 0 || *end != '\0' || when < 0)
+                return error = "--click takes PATH@SECONDS", false;
+            o.clicks.push_back({when, v.substr(0, at)});
         } else if (a == "--report-first-frame") {
             o.run.reportFirstFrame = true;
         } else if (a == "--hidden") {
@@ -163,6 +182,17 @@ int main(int argc, char** argv) {
                       int(std::lround(box.height)));
         return renderer.stats().fullRedraw || renderer.stats().dirtyRects > 0;
     });
+    // Scripted taps go through the event system, so a covered or locked button takes none.
+    size_t nextClick = 0;
+    std::stable_sort(o.clicks.begin(), o.clicks.end(), [](auto& a, auto& b) { return a.at < b.at; });
+    o.run.afterFrame = [&] {
+        while (nextClick < o.clicks.size() && Time::realtimeSinceStartup() >= o.clicks[nextClick].at) {
+            const auto& c = o.clicks[nextClick++];
+            std::string why;
+            if (!world.events().ClickObject(world.Find(c.path), &why))
+                Debug::LogWarning("click " + c.path + " missed: " + why);
+        }
+    };
     window->Run(world, o.run);
     return 0;
 }
