@@ -212,6 +212,8 @@ TEST_F(WholeGameTest, ClassicGameIsWonAtTheFifteenthQuestionAfterTheLevelUpWindo
     EXPECT_TRUE(Active("Canvas/EndWindow/MoneyParticles"));
     EXPECT_TRUE(Active("Canvas/EndWindow/Fireworks1") || Active("Canvas/EndWindow/Fireworks2"));
     EXPECT_TRUE(CanClick("Canvas/EndWindow/Replay"));
+    EXPECT_EQ(TextOf("Canvas/EndWindow/WinText"), "Congratulations! You won " + Money(3000000) + "!");
+    EXPECT_EQ(TextOf("Canvas/EndWindow/Quote"), "");
     EXPECT_EQ(Total("newHighscore"), 3000000);
     EXPECT_EQ(Total("newPlayerMoney"), 3000000);
 }
@@ -232,6 +234,7 @@ TEST_F(WholeGameTest, WrongAnswerAtQuestionSevenEndsWithTheFirstSafeAmount) {
     EXPECT_TRUE(Sent("Canvas/Game/EndControls/EndGame", "Show"));
     EXPECT_FALSE(Sent("Canvas/Game/EndControls/ContinueAd", "Animate"));
     EXPECT_TRUE(Active("Canvas/Game/Rating"));
+    EXPECT_EQ(TextOf("Canvas/Game/Rating/RightPercent"), "40% answered correctly");
     tw.Seconds(0.5);
     EXPECT_FALSE(CanClick("Canvas/Game/Top/MoneyButton"));
     ASSERT_TRUE(Click("Canvas/Game/EndControls/EndGame"));
@@ -261,6 +264,9 @@ TEST_F(WholeGameTest, WrongFirstAnswerEndsWithNothingAndApplause) {
     auto sounds = Sounds();
     EXPECT_NE(std::find(sounds.begin(), sounds.end(), "claps"), sounds.end());
     EXPECT_FALSE(Active("Canvas/EndWindow/MoneyParticles"));
+    EXPECT_EQ(TextOf("Canvas/EndWindow/WinText"),
+              "Game over! You're leaving with " + Money(0) + ". Better luck next time!");
+    EXPECT_NE(TextOf("Canvas/EndWindow/Quote"), "");
     EXPECT_EQ(Total("newHighscore"), 0);
 }
 
@@ -330,7 +336,14 @@ TEST_F(WholeGameTest, TimeModeRunsOutAndIsContinuedByAFinishedVideo) {
 }
 
 TEST_F(WholeGameTest, DailyChallengeHidesTheLifelinesAndBooksOnlyTheDailyTotal) {
-    StartFromMenu("daily");
+    Click("Canvas/Menu/Daily");
+    tw.Seconds(0.5);
+    EXPECT_FALSE(Active("Canvas/Game/Tutorial"));
+    ASSERT_TRUE(Active("Canvas/Game/DailyNotice"));
+    EXPECT_EQ(TextOf("Canvas/Game/DailyNotice/Close/Label"), "Close");
+    EXPECT_EQ(TextOf("Canvas/Game/DailyNotice/Rules").rfind("Today's challenge", 0), 0u);
+    ASSERT_TRUE(Click("Canvas/Game/DailyNotice/Close"));
+    EXPECT_FALSE(Active("Canvas/Game/DailyNotice"));
     EXPECT_FALSE(Active("Canvas/Game/Lifelines/Fifty"));
     EXPECT_FALSE(Active("Canvas/Game/Lifelines/Chance"));
     EXPECT_TRUE(Active("Canvas/Game/Status/Timer"));
@@ -381,6 +394,7 @@ TEST_F(WholeGameTest, MoneyTakenDuringAQuestionIsBookedTwoSecondsLater) {
     ASSERT_TRUE(Click("Canvas/Game/Top/MoneyButton"));
     tw.Seconds(0.5);
     EXPECT_TRUE(Sent("Canvas/TakeMoney", "Show"));
+    EXPECT_EQ(TextOf("Canvas/TakeMoney/Text"), "Do you want to take " + Money(2000) + " and end the game?");
     ASSERT_TRUE(Click("Canvas/TakeMoney/Confirm"));
     EXPECT_FALSE(CanClick(RightAnswer()));
     tw.Seconds(1.9);
