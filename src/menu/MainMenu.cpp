@@ -1,14 +1,26 @@
 #include "menu/MainMenu.h"
 
+#include "menu/Localisation.h"
 #include "menu/MenuUI.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/Audio.h"
+#include "platform/engine/Input.h"
 #include "platform/engine/Registry.h"
+#include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
+#include "platform/engine/UI.h"
 #include "platform/prefs/DateTexts.h"
 #include "platform/prefs/EncryptedPrefs.h"
+#include "platform/prefs/Money.h"
+#include "platform/prefs/PlayerPrefs.h"
 #include "quiz/GameLogic.h"
 #include "quiz/GameUI.h"
 #include "quiz/SoundControl.h"
+#include "services/MainAnalytics.h"
+
+namespace {
+std::string FieldText(const InputField* field) { return field ? field->text : std::string(); }
+}  // namespace
 
 VANTARO_COMPONENT(MainMenu) {
     t.Field("gameLogic", &MainMenu::gameLogic);
@@ -21,9 +33,19 @@ VANTARO_COMPONENT(MainMenu) {
     t.Op("NewGame", &MainMenu::NewGame);
     t.Op("DailyChallenge", &MainMenu::DailyChallenge);
     t.StaticOp("GetDayString", &MainMenu::GetDayString);
+    t.Op("ChangeLanguage", &MainMenu::ChangeLanguage);
+    t.Op("SwitchSound", &MainMenu::SwitchSound);
+    t.Op("SwitchInsurance", &MainMenu::SwitchInsurance);
+    t.Op("SwitchTimeMode", &MainMenu::SwitchTimeMode);
+    t.Op("SwitchProgressAnimation", &MainMenu::SwitchProgressAnimation);
+    t.Op("SendBadLocale", &MainMenu::SendBadLocale);
+    t.Op("SubmitNewQuestion", &MainMenu::SubmitNewQuestion);
+    t.Op("TakeTenMills", &MainMenu::TakeTenMills);
+    t.Op("OpenTTSScene", &MainMenu::OpenTTSScene);
 }
 
 void MainMenu::Awake() {
+    Input::SetMultiTouchEnabled(false);
     // Start-up has opened the encrypted store with this installation's pair; this confirms it.
     EncryptedPrefs::Init();
 }
@@ -64,3 +86,66 @@ void MainMenu::DailyChallenge() {
     if (gameLogic) gameLogic->SetGameMode("daily");
     NewGame();
 }
+
+void MainMenu::ChangeLanguage(const std::string& lang) {
+    std::string current = Localisation::_instance ? Localisation::_instance->curLang : std::string();
+    if (lang != current && Localisation::IsEditionCode(lang)) Application::OpenURL(Localisation::StorePage(lang));
+    if (uiScript) uiScript->HideLangMenu();
+}
+
+void MainMenu::SwitchSound() {
+    if (!canPress) return;
+    bool on = PlayerPrefs::GetString("sound") == "off";
+    PlayerPrefs::SetString("sound", on ? "on" : "off");
+    PlayerPrefs::Save();
+    if (soundScript) soundScript->SetSound(on);
+    if (audioListen) audioListen->setEnabled(on);
+    if (uiScript) uiScript->LoadSound();
+}
+
+void MainMenu::SwitchInsurance() {
+    if (!canPress) return;
+    PlayerPrefs::SetInt("insurance", PlayerPrefs::GetInt("insurance") == 0 ? 1 : 0);
+    PlayerPrefs::Save();
+    if (uiScript) uiScript->LoadInsurance();
+}
+
+void MainMenu::SwitchTimeMode() {
+    if (!canPress) return;
+    PlayerPrefs::SetString("timeMode", PlayerPrefs::GetString("timeMode") == "unlimited" ? "limited" : "unlimited");
+    PlayerPrefs::Save();
+    if (uiScript) uiScript->LoadTimeMode();
+}
+
+void MainMenu::SwitchProgressAnimation() {
+    if (!canPress) return;
+    PlayerPrefs::SetInt("progressAnimation", PlayerPrefs::GetInt("progressAnimation", 1) == 0 ? 1 : 0);
+    PlayerPrefs::Save();
+    if (uiScript) uiScript->LoadProgressAnimation();
+}
+
+void MainMenu::SendBadLocale() {
+    if (!uiScript || FieldText(uiScript->wasField).empty() || FieldText(uiScript->shouldBeField).empty()) return;
+    uiScript->ShowBadLocaleAlert(false);
+}
+
+void MainMenu::SubmitNewQuestion() {
+    if (!uiScript) return;
+    const InputField* fields[] = {uiScript->questField, uiScript->rightAnswerField, uiScript->wrongAnswer1Field,
+                                  uiScript->wrongAnswer2Field, uiScript->wrongAnswer3Field};
+    for (const auto* f : fields)
+        if (FieldText(f).empty()) return;
+    if (MainAnalytics::_instance)
+        MainAnalytics::_instance->SuggestQuestion(FieldText(fields[0]), FieldText(fields[1]), FieldText(fields[2]),
+                                                  FieldText(fields[3]), FieldText(fields[4]));
+    uiScript->ShowSuggestQuestion(false);
+}
+
+void MainMenu::TakeTenMills() {
+    // Before any bank was stored the sum starts from 0.
+    Money::AddToTotal("newHighscore", 1000000000, "0");
+    EncryptedPrefs::Save();
+    if (uiScript) uiScript->ShowHighscore();
+}
+
+void MainMenu::OpenTTSScene() { SceneManager::LoadScene("tts_demo_scene"); }

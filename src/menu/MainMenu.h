@@ -1,5 +1,6 @@
 #pragma once
-// The main menu's actions: starting games, the daily challenge, the settings switches.
+// The main menu's actions: starting games, the daily challenge, the settings switches, the
+// language list, the feedback windows.
 #include <string>
 
 #include "platform/engine/Object.h"
@@ -31,4 +32,21 @@ public:
     // Encrypted key of today's daily-challenge attempts, and the count with its default of 2.
     static std::string AttemptsKey();
     static int GetTodayAttempts();
+
+    // Another edition is installed from its store page; the running game keeps its language.
+    void ChangeLanguage(const std::string& lang);
+
+    // Settings switches: no effect while a game runs.
+    void SwitchSound();
+    void SwitchInsurance();
+    void SwitchTimeMode();
+    void SwitchProgressAnimation();
+
+    // Closes the wrong-translation window once both fields are filled.
+    void SendBadLocale();
+    // Uploads a question suggestion once all five fields are filled.
+    void SubmitNewQuestion();
+    // A tester's shortcut: a billion more in the bank.
+    void TakeTenMills();
+    void OpenTTSScene();
 };

@@ -2,9 +2,11 @@
 
 #include <cctype>
 #include <chrono>
+#include <optional>
 
 #include "platform/engine/Animator.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/Debug.h"
 #include "platform/engine/Registry.h"
 #include "platform/engine/Time.h"
 #include "platform/prefs/PlayerPrefs.h"
@@ -54,7 +56,14 @@ void RateSingleton::OnDestroy() {
 void RateSingleton::CheckToShowRateWindow() {
     if (PlayerPrefs::GetInt("dontShowRate") == 1) return;
     UtcTime now = Time::UtcNow();
-    if (!PlayerPrefs::HasKey("launchDay")) {
+    std::optional<UtcTime> launch;
+    if (PlayerPrefs::HasKey("launchDay")) {
+        std::string text = PlayerPrefs::GetString("launchDay");
+        launch = ParseIsoUtc(text);
+        // Unreadable, it counts as absent: counting starts again from now.
+        if (!launch) Debug::LogWarning("launchDay \"" + text + "\" is not a round-trip UTC time; read as absent");
+    }
+    if (!launch) {
         PlayerPrefs::SetInt("daysTillShow", daysTillShow);
         PlayerPrefs::SetInt("usesTillShow", usesTillShow);
         PlayerPrefs::SetInt("significantEventsTillShow", significantEventsTillShow);
@@ -63,9 +72,7 @@ void RateSingleton::CheckToShowRateWindow() {
         PlayerPrefs::Save();
         return;
     }
-    // A launch day that does not parse counts from now, so the prompt waits instead of firing.
-    auto launch = ParseIsoUtc(PlayerPrefs::GetString("launchDay"));
-    double days = std::chrono::duration<double, std::ratio<86400>>(now - launch.value_or(now)).count();
+    double days = std::chrono::duration<double, std::ratio<86400>>(now - *launch).count();
     if (PlayerPrefs::GetInt("remindToShowRate") == 1) {
         if (days > remindInDays) ShowRateUs();
         return;

@@ -9,7 +9,12 @@
 namespace {
 std::set<std::string> queued;
 std::set<std::string> down;
+bool multiTouch = true;
 }  // namespace
+
+bool Input::multiTouchEnabled() { return multiTouch; }
+
+void Input::SetMultiTouchEnabled(bool on) { multiTouch = on; }
 
 void Input::PressKey(const std::string& name) { queued.insert(name); }
 

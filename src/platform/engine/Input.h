@@ -9,6 +9,9 @@ public:
     static bool GetKeyDown(const std::string& name);
     // The frame loop moves pressed keys into "down this frame" at its start.
     static void BeginFrame();
+    // Whether several fingers may act at once; the windows take one tap at a time when off.
+    static bool multiTouchEnabled();
+    static void SetMultiTouchEnabled(bool on);
 };
 
 // Clicks a button when its key is pressed, through the same rules as a tap: an inactive,

@@ -1,0 +1,233 @@
+#include "services/OneSignalInit.h"
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <utility>
+
+#include "menu/Localisation.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Debug.h"
+#include "platform/engine/Registry.h"
+#include "platform/headless/ConsoleExtensions.h"
+#include "platform/prefs/DateTexts.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "platform/push/PushFake.h"
+
+OneSignalInit* OneSignalInit::_instance = nullptr;
+std::string OneSignalInit::extraMessage;
+
+namespace {
+using namespace std::chrono;
+
+constexpr const char* kWaitingStatus = "Waiting to get a OneSignal userId. Uncomment OneSignal.SetLogLevel in the Start method if it hangs here to debug the issue.";
+
+// The push application of each edition (account configuration), in the edition order.
+constexpr std::array<std::pair<const char*, const char*>, 17> kPushIds = {{
+    {"EN", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e01"}, {"BR", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e02"},
+    {"CO", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e03"}, {"DE", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e04"},
+    {"ES", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e05"}, {"FR", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e06"},
+    {"GB", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e07"}, {"GR", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e08"},
+    {"HU", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e09"}, {"IT", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e10"},
+    {"NL", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e11"}, {"PL", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e12"},
+    {"PR", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e13"}, {"RO", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e14"},
+    {"RU", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e15"}, {"TR", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e16"},
+    {"VI", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e17"},
+}};
+
+std::string Dictionary(const std::string& key) {
+    return Localisation::_instance ? Localisation::_instance->GetLocalisedValue(key) : std::string();
+}
+
+// The send time: the local time plus the delay, which as a moment is UTC now plus the delay.
+UtcTime SendTime(int delayDays) { return Time::UtcNow() + days(delayDays); }
+
+ConsoleReply PushConsole(const std::vector<std::string>& args) {
+    const char* usage = "usage: fake push requests | calls | registered on|off | hold on|off | answer";
+    PushFake* fake = PushFake::Installed();
+    if (!fake) return ConsoleReply::Fail("the push fake is not installed");
+    if (args.size() == 1 && args[0] == "requests") return ConsoleReply::Ok(nlohmann::ordered_json(fake->requests()));
+    if (args.size() == 1 && args[0] == "calls") return ConsoleReply::Ok(nlohmann::ordered_json(fake->TakeCalls()));
+    if (args.size() == 1 && args[0] == "answer") return ConsoleReply::Ok(fake->AnswerIds());
+    if (args.size() == 2 && (args[1] == "on" || args[1] == "off")) {
+        bool on = args[1] == "on";
+        if (args[0] == "registered") fake->registered = on;
+        else if (args[0] == "hold") fake->holdIds = on;
+        else return ConsoleReply::Fail(usage);
+        return ConsoleReply::Ok(on);
+    }
+    return ConsoleReply::Fail(usage);
+}
+
+const bool registered = [] {
+    ConsoleExtensions::AddFake("push",
+                               "fake push requests, fake push calls, fake push registered|hold on|off, fake push answer",
+                               PushConsole);
+    return true;
+}();
+}  // namespace
+
+VANTARO_COMPONENT(OneSignalInit) {
+    t.Op("ReceivedUserConsent", &OneSignalInit::ReceivedUserConsent);
+    t.Op("SetBonusReminder", &OneSignalInit::SetBonusReminder);
+    t.Op("SetDailyChallengeReminder", &OneSignalInit::SetDailyChallengeReminder);
+    t.Op("SetSeventhDayReminder", &OneSignalInit::SetSeventhDayReminder);
+    t.Op("AddNotificationsForTheNewUsers", &OneSignalInit::AddNotificationsForTheNewUsers);
+    t.StaticOp("GetOneSignalId", &OneSignalInit::GetOneSignalId);
+    t.Op("PostPushToCurUser", &OneSignalInit::PostPushToCurUser);
+    t.Op("RemoveAllPushes", &OneSignalInit::RemoveAllPushes);
+    t.Op("DeleteUserData", &OneSignalInit::DeleteUserData);
+    t.Op("ShowDebugText", &OneSignalInit::ShowDebugText);
+}
+
+void OneSignalInit::Awake() {
+    _instance = this;
+    // The consent step and the daily reward of later scenes reach this same controller.
+    if (gameObject && !gameObject->parent()) DontDestroyOnLoad(gameObject);
+}
+
+void OneSignalInit::OnDestroy() {
+    if (_instance == this) _instance = nullptr;
+}
+
+void OneSignalInit::Start() {
+    PushService& push = PushService::Current();
+    push.SetRequiresUserPrivacyConsent(true);
+    push.StartInit(GetOneSignalId(), &OneSignalInit::HandleNotificationOpened);
+    push.EndInit();
+    push.SetLocationShared(false);
+    push.SetInFocusDisplayingNotification();
+}
+
+std::string OneSignalInit::GetOneSignalId() {
+    std::string lang = PlayerPrefs::GetString("language");
+    for (auto& [code, id] : kPushIds)
+        if (lang == code) return id;
+    return "";
+}
+
+std::string OneSignalInit::UniversalFullText(UtcTime utc) {
+    static constexpr const char* kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                            "Thursday", "Friday", "Saturday"};
+    static constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                              "July",    "August",   "September", "October", "November", "December"};
+    auto day = floor<days>(utc);
+    year_month_day date{day};
+    hh_mm_ss clock{floor<seconds>(utc - day)};
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%s, %02u %s %d %02d:%02d:%02d", kDays[weekday{day}.c_encoding()],
+                  static_cast<unsigned>(date.day()), kMonths[static_cast<unsigned>(date.month()) - 1],
+                  static_cast<int>(date.year()), static_cast<int>(clock.hours().count()),
+                  static_cast<int>(clock.minutes().count()), static_cast<int>(clock.seconds().count()));
+    return buffer;
+}
+
+void OneSignalInit::ReceivedUserConsent() {
+    PushService::Current().UserDidProvideConsent(true);
+    Invoke("AddNotificationsForTheNewUsers", 3);
+}
+
+void OneSignalInit::AddNotificationsForTheNewUsers() {
+    if (PlayerPrefs::HasKey("onesignalnew")) return;
+    for (int delayDays : {1, 7}) {
+        PushService::Current().IdsAvailable([delayDays](const std::string& userId, const std::optional<std::string>& token) {
+            if (!token) {
+                extraMessage = "ERROR: Device is not registered.";
+                return;
+            }
+            Post(Dictionary("dailyChallengePush"), userId, SendTime(delayDays), "Posting 3rd day notification now.");
+        });
+    }
+    // Written at once: a failed or unanswered request is not repeated on a later start.
+    PlayerPrefs::SetInt("onesignalnew", 1);
+    PlayerPrefs::Save();
+}
+
+void OneSignalInit::SetBonusReminder() { ScheduleOncePerDay("bonusPush", "dailyPush", "", 1); }
+
+void OneSignalInit::SetDailyChallengeReminder() { ScheduleOncePerDay("dailyPush", "dailyChallengePush", "", 1); }
+
+void OneSignalInit::SetSeventhDayReminder() { ScheduleOncePerDay("7dayPush", "", "Well, well, it's been a long time.", 7); }
+
+void OneSignalInit::ScheduleOncePerDay(const std::string& suffix, const std::string& dictionaryKey,
+                                       const std::string& fixedText, int delayDays) {
+    // The date is taken now, so an answer after midnight still guards the day it was asked on.
+    std::string guardKey = DateTexts::LocalDateText(Time::LocalNow()) + suffix;
+    if (PlayerPrefs::HasKey(guardKey)) return;
+    extraMessage = kWaitingStatus;
+    PushService::Current().IdsAvailable(
+        [guardKey, dictionaryKey, fixedText, delayDays](const std::string& userId, const std::optional<std::string>& token) {
+            if (!token) {
+                // No guard: a later call on the same day tries again.
+                extraMessage = "ERROR: Device is not registered.";
+                return;
+            }
+            std::string text = dictionaryKey.empty() ? fixedText : Dictionary(dictionaryKey);
+            UtcTime sendAfter = SendTime(delayDays);
+            PlayerPrefs::SetInt(guardKey, 1);
+            PlayerPrefs::Save();
+            Post(text, userId, sendAfter, "Posting test notification now.");
+        });
+}
+
+void OneSignalInit::Post(const std::string& text, const std::string& userId, UtcTime sendAfterUtc,
+                         const std::string& postingStatus) {
+    nlohmann::json request = {{"contents", {{"en", text}}},
+                              {"include_player_ids", nlohmann::json::array({userId})},
+                              {"send_after", UniversalFullText(sendAfterUtc)}};
+    extraMessage = postingStatus;
+    std::string due = UniversalFullText(sendAfterUtc);
+    PushService::Current().PostNotification(
+        request,
+        [due](const nlohmann::json& answer) {
+            extraMessage = "Notification posted successful! Should receive:" + due + "\n" + answer.dump();
+        },
+        [](const nlohmann::json& answer) { extraMessage = "Notification failed to post:\n" + answer.dump(); });
+}
+
+void OneSignalInit::PostPushToCurUser() {
+    extraMessage = kWaitingStatus;
+    PushService::Current().IdsAvailable([](const std::string& userId, const std::optional<std::string>& token) {
+        if (!token) {
+            extraMessage = "ERROR: Device is not registered.";
+            return;
+        }
+        UtcTime at = Time::UtcNow() + seconds(20);
+        nlohmann::json request = {{"contents", {{"en", "Test: " + UniversalFullText(at)}}},
+                                  {"include_player_ids", nlohmann::json::array({userId})},
+                                  {"send_after", UniversalFullText(at)}};
+        extraMessage = "Posting test notification now.";
+        PushService::Current().PostNotification(
+            request,
+            [](const nlohmann::json& answer) {
+                extraMessage =
+                    "Notification posted successful! Delayed by about 30 secounds to give you time to press the home "
+                    "button to see a notification vs an in-app alert.\n" +
+                    answer.dump();
+            },
+            [](const nlohmann::json& answer) { extraMessage = "Notification failed to post:\n" + answer.dump(); });
+    });
+}
+
+void OneSignalInit::HandleNotificationOpened(const PushOpened& result) {
+    Debug::Log("HandleNotificationOpened: " + result.body);
+    extraMessage = "Notification opened with text: " + result.body;
+    if (result.additionalData.is_object() && result.additionalData.contains("url")) {
+        const auto& url = result.additionalData["url"];
+        extraMessage = url.is_string() ? url.get<std::string>() : url.dump();
+        // Application::OpenURL opens only web and store addresses.
+        Application::OpenURL(extraMessage);
+    }
+    if (result.actionId) extraMessage = "Pressed ButtonId: " + *result.actionId;
+    PushService::Current().ClearNotifications();
+}
+
+void OneSignalInit::RemoveAllPushes() { PushService::Current().ClearNotifications(); }
+
+void OneSignalInit::DeleteUserData() {
+    PushService::Current().GetTags([](const std::map<std::string, std::string>& tags) {
+        for (auto& [key, value] : tags) Debug::Log(key + ":" + value);
+    });
+}
+
+void OneSignalInit::ShowDebugText(const std::string&) {}
