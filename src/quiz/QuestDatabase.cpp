@@ -2,12 +2,11 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <set>
-#include <algorithm>
 #include <utility>
 
 namespace od = simdjson::ondemand;
@@ -323,10 +322,10 @@ QuestDatabaseResult QuestDatabase::ParseBytes(std::string_view text, simdjson::p
         return r;
     }
 
-    std::set<int> covered;
-    for (auto& q : out) covered.insert(q.difficulty);
+    bool covered[kLastDifficulty + 1] = {};
+    for (auto& q : out) covered[q.difficulty] = true;  // CheckQuest kept only rungs 1..15
     for (int d = kFirstDifficulty; d <= kLastDifficulty; ++d)
-        if (!covered.count(d)) r.missingDifficulties.push_back(d);
+        if (!covered[d]) r.missingDifficulties.push_back(d);
     r.parsed = true;
     return r;
 }

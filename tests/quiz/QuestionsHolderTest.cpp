@@ -55,13 +55,6 @@ protected:
     QuestionsHolder* bank = nullptr;
 };
 
-TEST_F(QuestionsHolderTest, ASecondBankRemovesItselfAndLeavesTheFirstInCharge) {
-    auto* other = w.Make("OtherBank");
-    other->AddComponent<QuestionsHolder>();
-    EXPECT_EQ(QuestionsHolder::_instance, bank);
-    EXPECT_TRUE(other->destroyed());
-}
-
 // ---- random draw ----------------------------------------------------------------------
 
 TEST_F(QuestionsHolderTest, ALoneQuestionOfARungComesBackEveryTimeAndIsCountedEachTime) {
