@@ -6,6 +6,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "platform/engine/Application.h"
 #include "platform/engine/EnginePaths.h"
 #include "platform/engine/Resources.h"
 #include "platform/headless/Session.h"
@@ -92,6 +93,7 @@ TEST(ConsentSystemSession, AFreshSessionPlaysTheBuildsEditionAndRefusesUnknownCo
         EXPECT_EQ(Session::Start(o, error), nullptr) << bad;
         EXPECT_NE(error.find("unknown edition"), std::string::npos) << bad;
     }
+    Application::Reset();
 }
 
 }  // namespace
