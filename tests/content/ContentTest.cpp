@@ -82,7 +82,9 @@ TEST_P(EditionContent, TheDictionaryHasEveryKeyWithTheTextsTheGameShows) {
             continue;
         }
         ASSERT_TRUE(d[key].is_string()) << key;
-        if (!kIdentifierKeys.count(key)) EXPECT_FALSE(Trim(d[key].get<std::string>()).empty()) << key;
+        if (!kIdentifierKeys.count(key)) {
+            EXPECT_FALSE(Trim(d[key].get<std::string>()).empty()) << key;
+        }
     }
     EXPECT_GE(d["answerThink"].size(), 6u);
     EXPECT_GE(d["quotes"].size(), 12u);
