@@ -242,6 +242,8 @@ QuestDatabaseResult QuestDatabase::ParseBytes(std::string_view text, simdjson::p
     std::vector<Quest>& out = r.questions.questions;
     std::vector<std::pair<size_t, std::string>> problems;  // by position in the list
     std::vector<size_t> positions;                          // of each kept question in the list
+    bool rising = true;  // ids go up in list order, so none repeats
+    int lastId = 0;
     for (auto member : root) {
         std::string_view key;
         std::string scratch;
@@ -254,6 +256,7 @@ QuestDatabaseResult QuestDatabase::ParseBytes(std::string_view text, simdjson::p
         out.clear();
         problems.clear();
         positions.clear();
+        rising = true;
         // About 300 bytes a question in the shipped files: one allocation instead of many.
         out.reserve(text.size() / 256 + 1);
         size_t index = 0;
@@ -279,6 +282,8 @@ QuestDatabaseResult QuestDatabase::ParseBytes(std::string_view text, simdjson::p
                 problems.emplace_back(index, Label(index, q, idKnown) + " left out: " + why);
                 out.pop_back();
             } else {
+                rising = rising && (positions.empty() || lastId < q.id);
+                lastId = q.id;
                 positions.push_back(index);
             }
             ++index;
@@ -292,8 +297,6 @@ QuestDatabaseResult QuestDatabase::ParseBytes(std::string_view text, simdjson::p
     // without a node per question; the id tool numbers questions upwards, so mostly there is
     // nothing to sort.
     std::vector<bool> repeated(out.size(), false);
-    bool rising = true;
-    for (size_t i = 1; i < out.size() && rising; ++i) rising = out[i - 1].id < out[i].id;
     if (!rising) {
         std::vector<std::pair<int, size_t>> byId(out.size());
         for (size_t i = 0; i < out.size(); ++i) byId[i] = {out[i].id, i};
