@@ -109,4 +109,38 @@ TEST_F(RateSingletonTest, TheStartCheckOffersTheRewardFirstAndOnlyWithAVideo) {
     EXPECT_EQ(Triggers(), Strings{"Show"});
 }
 
+TEST_F(RateSingletonTest, AnUnreadableLaunchDayCountsAsTheFirstCheck) {
+    PlayerPrefs::SetString("launchDay", "23.12.2026 10:00");
+    PlayerPrefs::SetInt("usesTillShow", -3);
+    rate->CheckToShowRateWindow();
+    EXPECT_TRUE(Triggers().empty());
+    EXPECT_TRUE(tw.Logged("launchDay", LogLevel::Warning));
+    EXPECT_EQ(PlayerPrefs::GetString("launchDay"), "2026-12-23T10:00:00.0000000Z");
+    EXPECT_EQ(PlayerPrefs::GetInt("usesTillShow"), 5);
+}
+
+TEST_F(RateSingletonTest, ThePromptIsDueOnceMoreThanTwoDaysHavePassed) {
+    rate->CheckToShowRateWindow();
+    tw->clock.SetUtcNow(*ParseIsoUtc("2026-12-25T10:00:00Z"));
+    rate->CheckToShowRateWindow();
+    EXPECT_TRUE(Triggers().empty()) << "exactly 48 hours";
+    tw->clock.SetUtcNow(*ParseIsoUtc("2026-12-25T10:00:01Z"));
+    rate->CheckToShowRateWindow();
+    EXPECT_EQ(Triggers(), Strings{"Show"});
+    rate->NeverShowRateUs();
+    Triggers();
+    rate->CheckToShowRateWindow();
+    EXPECT_TRUE(Triggers().empty());
+}
+
+TEST_F(RateSingletonTest, ResumesLowerTheUsesLeft) {
+    auto* producer = tw.Make("Producer")->AddComponent<ProducerSingleton>();
+    rate->CheckToShowRateWindow();
+    for (int i = 0; i < 5; ++i) producer->OnApplicationPause(false);
+    producer->OnApplicationPause(true);
+    EXPECT_EQ(PlayerPrefs::GetInt("usesTillShow"), 0);
+    rate->CheckToShowRateWindow();
+    EXPECT_EQ(Triggers(), Strings{"Show"});
+}
+
 }  // namespace
