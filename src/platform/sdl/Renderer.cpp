@@ -351,16 +351,19 @@ SDL_Surface* Renderer::SourceOf(const Sprite& sprite) {
     return argb;
 }
 
+size_t Renderer::SpriteKeyHash::operator()(const SpriteKey& k) const {
+    return size_t(Mix(Mix(reinterpret_cast<uintptr_t>(k.sprite), uint64_t(uint32_t(k.width)) << 32 | uint32_t(k.height)), k.tint));
+}
+
 SDL_Texture* Renderer::SpriteAt(const std::shared_ptr<Sprite>& sprite, int width, int height, uint32_t tint) {
     if (!sprite || width <= 0 || height <= 0) return nullptr;
-    char size[48];
-    std::snprintf(size, sizeof size, "|%dx%d|%06x", width, height, unsigned(tint));
-    std::string key = SourceKey(*sprite) + size;
+    SpriteKey key{sprite.get(), width, height, tint};
     if (auto it = sprites_.find(key); it != sprites_.end()) {
         it->second.lastUse = clock_;
         return it->second.texture;
     }
     SDL_Texture* texture = nullptr;
+    ++stats_.scaled;
     if (SDL_Surface* src = SourceOf(*sprite)) {
         // Scaled and tinted once, so each frame is a plain copy (the software renderer
         // stretches and modulates slowly).
@@ -371,7 +374,7 @@ SDL_Texture* Renderer::SpriteAt(const std::shared_ptr<Sprite>& sprite, int width
             SDL_FreeSurface(scaled);
         }
     }
-    sprites_[key] = {texture, clock_};
+    sprites_[key] = {sprite, texture, clock_};
     return texture;
 }
 
@@ -658,6 +661,7 @@ void Renderer::Draw(int x, int y, int width, int height) {
     SDL_Rect dest{x, y, width, height};
     SDL_RenderCopy(renderer_, frame_, nullptr, &dest);
     previous_.swap(items_);
+    KeepListed();
     Trim();
 }
 
@@ -680,6 +684,17 @@ void Renderer::DrawDirect(int x, int y, int width, int height) {
 }
 
 void Renderer::Invalidate() { previous_.clear(); }
+
+// Pictures of the kept frame stay cached however long they go undrawn: a change next to a
+// still background must not pay for scaling it again.
+void Renderer::KeepListed() {
+    for (const Item& item : previous_) {
+        SpriteKey key{item.sprite.get(), item.dest.w, item.dest.h, uint32_t(item.r) << 16 | item.g << 8 | item.b};
+        if (item.kind == Kind::Particles) key = {item.sprite.get(), item.particleTexture, item.particleTexture, 0xFFFFFF};
+        else if (item.kind != Kind::Sprite) continue;
+        if (auto it = sprites_.find(key); it != sprites_.end()) it->second.lastUse = clock_;
+    }
+}
 
 void Renderer::Trim() {
     ++clock_;

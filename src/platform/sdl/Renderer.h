@@ -28,6 +28,7 @@ struct RenderStats {
     int items = 0;           // in the draw list
     int drawn = 0;           // items drawn this frame (0 when the kept frame was reused)
     int dirtyRects = 0;      // rectangles redrawn
+    int scaled = 0;          // pictures scaled (not found in the cache)
     bool fullRedraw = false;
 };
 
@@ -57,7 +58,19 @@ public:
     struct Item;
 
 private:
+    // A sprite scaled to a size and tinted; the entry keeps the sprite alive, so its address
+    // cannot be taken by another one while the texture is cached.
+    struct SpriteKey {
+        const Sprite* sprite;
+        int width, height;
+        uint32_t tint;
+        bool operator==(const SpriteKey&) const = default;
+    };
+    struct SpriteKeyHash {
+        size_t operator()(const SpriteKey& k) const;
+    };
     struct SpriteTexture {
+        std::shared_ptr<Sprite> keep;
         SDL_Texture* texture = nullptr;
         int lastUse = 0;
     };
@@ -75,6 +88,7 @@ private:
     void DrawItems(const SDL_Rect* clip);
     SDL_Texture* SpriteAt(const std::shared_ptr<Sprite>& sprite, int width, int height, uint32_t tint);
     SDL_Surface* SourceOf(const Sprite& sprite);
+    void KeepListed();
     void Trim();
 
     SDL_Renderer* renderer_;
@@ -86,6 +100,6 @@ private:
     float sx_ = 1, sy_ = 1;  // canvas units to pixels
     std::unordered_map<const void*, class Button*> buttonFor_;
     std::unordered_map<std::string, Source> sources_;
-    std::unordered_map<std::string, SpriteTexture> sprites_;
+    std::unordered_map<SpriteKey, SpriteTexture, SpriteKeyHash> sprites_;
     int clock_ = 0;
 };

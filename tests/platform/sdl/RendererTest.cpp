@@ -199,7 +199,7 @@ TEST_F(RenderFixture, ParticlesDrawWhereTheyAre) {
 // Only what changed is drawn again, and the kept frame matches a full drawing exactly.
 TEST_F(RenderFixture, RedrawingOnlyTheChangesGivesTheSamePictureAsAFullDrawing) {
     QuestionScreen q = BuildQuestionScreen(*this);
-    GameObject* timer = Place("Timer", {440, 300, 200, 200});
+    GameObject* timer = Place("Timer", {440, 600, 200, 200})  /* over the question box */;
     Image* ring = AddImage(timer, RingSprite(kGreen));
     ring->type = ImageType::Filled;
     w.Wake(timer);
@@ -230,6 +230,13 @@ TEST_F(RenderFixture, RedrawingOnlyTheChangesGivesTheSamePictureAsAFullDrawing) 
     w->Find("Canvas/AnswerC")->rect.animOffset = {-30, 0};
     Frame();
     compare("answer text changed and a button moved");
+
+    // A change after a long still spell finds every picture still scaled.
+    for (int i = 0; i < 300; ++i) Frame();
+    ring->fillAmount = 0.3f;
+    Frame();
+    EXPECT_EQ(renderer->stats().scaled, 0);
+    compare("after a still spell");
 
     w->Find("Canvas/AnswerD")->SetActive(false);
     Frame();
