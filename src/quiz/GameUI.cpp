@@ -706,8 +706,10 @@ void GameUI::HideCall() {
 
 void GameUI::ShowEndGameButton(bool showContinue) {
     ShowMenuMoneyButtons(false);
-    bool videoReady = AdsSingleton::_instance && AdsSingleton::_instance->CanShowRewardedAd();
-    if (showContinue && logicScript && !logicScript->usedVideoAdHint && videoReady) {
+    // The ad controller is asked last, and only when the offer could be made at all.
+    bool offer = showContinue && logicScript && !logicScript->usedVideoAdHint && AdsSingleton::_instance &&
+                 AdsSingleton::_instance->CanShowRewardedAd();
+    if (offer) {
         Trigger(continueGameAdAnimator, "Animate");
         SetText(continueGameTimerText, "3");
         SetShown(continueGameTimerObj, true);
