@@ -165,7 +165,8 @@ int main(int argc, char** argv) {
     std::string audioError;
     auto audio = window ? SdlAudioBackend::Open(audioError) : nullptr;
     starter.join();
-    if (!window || !gameError.empty()) {
+    if (!window || !session || !gameError.empty()) {
+        if (window && gameError.empty()) gameError = "the game could not start";
         std::fprintf(stderr, "vantaro: %s\n", window ? gameError.c_str() : error.c_str());
         return 1;
     }
