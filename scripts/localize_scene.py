@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Attaches Localize components to the fixed labels of a scene file.
 
-Every object named after a dictionary key gets a Localize; the labels whose object name is
-taken by its role ("Label", "Text", "Title") get one naming its key. Texts the code writes at
-run time (money, counters, questions) are left alone. All of them switch to the edition's
-font (changeFont). Objects under a panel that is inactive when the scene starts are reported:
-they only take the dictionary text at the next language load.
+Every object with a Text that is named after a dictionary key gets a Localize (a label that
+must keep a name of its own can be listed in LABELS with its key). All of them switch to the
+edition's font (changeFont). Localize objects under a panel that is inactive when the scene
+starts are reported: they wake after the dictionary was loaded and keep the scene's text
+until the next language load, so such panels should start active and be hidden by their
+animator instead.
 
     scripts/localize_scene.py [--check] [content/scenes/Game.json]
 
@@ -17,40 +18,8 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 
-# Object path -> dictionary key, for labels not named after their key.
-LABELS = {
-    "Canvas/Menu/Play/Label": "newGame",
-    "Canvas/Menu/Daily/Label": "dailyChallenge",
-    "Canvas/Menu/Multiplayer/Label": "multiplayerLabel",
-    "Canvas/Menu/StatsButton/Label": "statsTitle",
-    "Canvas/Menu/Modes/Classic/Label": "classicTitle",
-    "Canvas/Menu/Modes/Original/Label": "originalTitle",
-    "Canvas/Menu/Modes/Time/Label": "timeBasedTitle",
-    "Canvas/Menu/Modes/Close/Label": "closeLabel",
-    "Canvas/Menu/Settings/Close/Label": "closeLabel",
-    "Canvas/Game/Top/MenuButton/Label": "menuLabel",
-    "Canvas/Game/Top/MoneyButton/Label": "takeMoneyLabel",
-    "Canvas/Game/EndControls/EndGame/Label": "endGame",
-    "Canvas/Game/EndControls/ContinueAd/Label": "continueLabel",
-    "Canvas/Game/InsurancePopup/Box/Text": "insuranceQuest",
-    "Canvas/Game/InsurancePopup/Box/Confirm/Label": "yesLabel",
-    "Canvas/Game/InsurancePopup/Box/Cancel/Label": "noLabel",
-    "Canvas/Ladder/Continue/Label": "continueLabel",
-    "Canvas/Ladder/TakeMoney/Label": "takeMoneyLabel",
-    "Canvas/TakeMoney/Confirm/Label": "yesLabel",
-    "Canvas/TakeMoney/Cancel/Label": "noLabel",
-    "Canvas/EndWindow/Replay/Label": "newGame",
-    "Canvas/EndWindow/Leaderboard/Label": "recordsTable",
-    "Canvas/EndWindow/Menu/Label": "menuLabel",
-    "Canvas/BadQuestion/Title": "badQuest",
-    "Canvas/BadQuestion/Send/Label": "send",
-    "Canvas/BadQuestion/Close/Label": "closeLabel",
-    "Canvas/Stats/Close/Label": "closeLabel",
-    "Canvas/LevelUp/Title": "levelUp",
-    "Canvas/GCAlert/Text": "pleaseSignLabel",
-    "Canvas/GCAlert/SignIn/Label": "signInLabel",
-    "Canvas/GCAlert/Close/Label": "closeLabel",
-}
+# Object path -> dictionary key, for a label that must keep a name of its own.
+LABELS = {}
 
 # Keys no screen shows; an object of that name is not a label.
 NOT_SHOWN = {"appId", "admobAppId", "bannerId", "interstitialId", "leaderboardId", "appURL",
@@ -80,14 +49,17 @@ def main(argv):
                 notes.append(f"{path}: {key} is not a dictionary key")
             elif "Text" not in types:
                 notes.append(f"{path}: no Text to localise")
-            elif "Localize" not in types:
+            elif "Localize" in types:
+                if not active:
+                    notes.append(f"{path}: under an inactive panel, keeps the scene's text")
+            else:
                 loc = {"type": "Localize", "changeFont": True}
                 if key != obj["name"]:
                     loc["localisationKey"] = key
                 comps.append(loc)
                 changes.append(f"{path} -> {key}")
                 if not active:
-                    notes.append(f"{path}: under an inactive panel, filled at the next language load")
+                    notes.append(f"{path}: under an inactive panel, keeps the scene's text")
         if not comps:
             del obj["components"]
         for child in obj.get("children", []):
