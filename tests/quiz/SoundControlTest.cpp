@@ -117,6 +117,18 @@ TEST_F(SoundControlTest, JingleIsFollowedByTheFirstLoopAfterItsLengthUnlessQuest
     EXPECT_EQ(Take(tw), std::vector<std::string>{"game Play GameStart"});
 }
 
+TEST_F(SoundControlTest, ARestartedJingleLeadsIntoTheLoopOnlyAfterItsOwnLength) {
+    Build();
+    sound->PlayQuestionTick(1);
+    tw.Seconds(1.5);
+    sound->PlayQuestionTick(1);  // a new game within the jingle
+    Take(tw);
+    tw.Seconds(1.5);
+    EXPECT_TRUE(Take(tw).empty()) << "the first jingle's routine is gone";
+    tw.Seconds(1.1);
+    EXPECT_EQ(Take(tw), std::vector<std::string>{"game Play Question1_5 loop"});
+}
+
 TEST_F(SoundControlTest, CuesGoToTheirChannels) {
     Build();
     sound->PlayChooseQuest(5);
