@@ -17,6 +17,8 @@
 namespace {
 enum class Kind { Quad, Sprite, Text, Particles, Caret };
 
+constexpr size_t kSpriteBudget = size_t(48) << 20;  // bytes of scaled pictures kept
+
 uint64_t Mix(uint64_t h, uint64_t v) { return h ^ (v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2)); }
 uint64_t Bits(float f) {
     uint32_t u;
@@ -685,6 +687,12 @@ void Renderer::DrawDirect(int x, int y, int width, int height) {
 
 void Renderer::Invalidate() { previous_.clear(); }
 
+size_t Renderer::cachedPictureBytes() const {
+    size_t bytes = 0;
+    for (auto& [key, entry] : sprites_) bytes += size_t(key.width) * size_t(key.height) * 4;
+    return bytes;
+}
+
 // Pictures of the kept frame stay cached however long they go undrawn: a change next to a
 // still background must not pay for scaling it again.
 void Renderer::KeepListed() {
@@ -698,12 +706,29 @@ void Renderer::KeepListed() {
 
 void Renderer::Trim() {
     ++clock_;
+    size_t bytes = 0;
     for (auto it = sprites_.begin(); it != sprites_.end();) {
         if (it->second.lastUse < clock_ - 120) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
             it = sprites_.erase(it);
         } else {
+            bytes += size_t(it->first.width) * size_t(it->first.height) * 4;
             ++it;
+        }
+    }
+    // A colour or size animation makes a new picture every frame: past the budget the oldest
+    // go first, never those of the frame just drawn.
+    if (bytes > kSpriteBudget) {
+        std::vector<std::pair<int, SpriteKey>> byAge;
+        for (auto& [key, entry] : sprites_)
+            if (entry.lastUse < clock_ - 1) byAge.emplace_back(entry.lastUse, key);
+        std::sort(byAge.begin(), byAge.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        for (auto& [age, key] : byAge) {
+            if (bytes <= kSpriteBudget) break;
+            auto it = sprites_.find(key);
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            bytes -= size_t(key.width) * size_t(key.height) * 4;
+            sprites_.erase(it);
         }
     }
     for (auto it = sources_.begin(); it != sources_.end();) {

@@ -52,6 +52,7 @@ public:
     static void Fit(int targetWidth, int targetHeight, int& x, int& y, int& width, int& height);
 
     const RenderStats& stats() const { return stats_; }
+    size_t cachedPictureBytes() const;
     TextRenderer& text() { return text_; }
     SDL_Renderer* sdl() const { return renderer_; }
 

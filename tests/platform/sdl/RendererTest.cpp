@@ -272,3 +272,22 @@ TEST_F(RenderFixture, TheFocusedInputFieldShowsACaretAfterItsText) {
     EXPECT_GT(caret, textEnd);
     EXPECT_LT(caret, textEnd + 12);
 }
+
+TEST_F(RenderFixture, AColourAnimationKeepsTheScaledPicturesWithinTheirBudget) {
+    GameObject* back = Place("Back", {0, 0, 1080, 1920});
+    AddImage(back, SolidSprite(kGrey));
+    GameObject* o = Place("Flash", {40, 40, 1000, 1000});
+    Image* flash = AddImage(o, SolidSprite({255, 255, 255}));
+    w.Wake(back);
+    w.Wake(o);
+    for (int i = 0; i < 200; ++i) {
+        flash->color = {1, float(i % 100) / 100.f, float(i / 100), 1};
+        Frame();
+    }
+    EXPECT_LE(renderer->cachedPictureBytes(), size_t(48) << 20);
+    // The background behind it stays cached all along: only the resized picture is scaled.
+    flash->color = Color::White();
+    o->rect.sizeDelta = {500, 500};
+    Frame();
+    EXPECT_EQ(renderer->stats().scaled, 1);
+}
