@@ -93,7 +93,16 @@ bool StringText(const char* begin, const char* docEnd, std::string& scratch, std
     return true;
 }
 
+// Most texts hold no escape: they are copied straight from the document, once. The token
+// reaches to the next comma or brace, so trailing blanks come off first.
 bool ReadText(od::value v, std::string& out, const char* key, FieldFault& fault) {
+    std::string_view token = v.raw_json_token();
+    size_t n = token.size();
+    while (n > 2 && (token[n - 1] == ' ' || token[n - 1] == '\n' || token[n - 1] == '\r' || token[n - 1] == '\t')) --n;
+    if (n >= 2 && token[0] == '"' && token[n - 1] == '"' && !std::memchr(token.data() + 1, '\\', n - 2)) {
+        out.assign(token.data() + 1, n - 2);
+        return true;
+    }
     std::string_view text;
     if (auto e = v.get_string().get(text); e) {
         fault = {e, std::string("\"") + key + "\" is not a string"};

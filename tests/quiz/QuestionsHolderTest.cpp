@@ -217,7 +217,9 @@ TEST_F(QuestionsHolderTest, TheFirstOfRepeatedIdsIsKept) {
 
 TEST(QuestDatabase, AbsentKeysKeepDefaultsAndUnknownKeysAreSkipped) {
     std::string text = R"({"version": {"n": [1, {"deep": "x"}]}, "questions": [
-        {"Answer1": "Oslo", "Answer2": "Bergen", "Answer3": "Tromsø", "Answer4": "Bod\u00f8", "note": [1, 2],
+        {"Answer1": "Oslo", "Answer2": "Bergen"
+   ,
+         "Answer3": "Tromsø", "Answer4": "Bod\u00f8", "note": [1, 2],
          "difficulty": 2, "correctAnswer": 1, "Question": "Capital \"of\" Norway?\\"},
         {"\u0069d": 77, "Question": "Escaped key", "Answer1": "1", "Answer2": "2", "Answer3": "3", "Answer4": "4",
          "difficulty": 3, "correctAnswer": 2, "percent": "9"}]})";
@@ -228,6 +230,7 @@ TEST(QuestDatabase, AbsentKeysKeepDefaultsAndUnknownKeysAreSkipped) {
     EXPECT_EQ(q.id, 0);
     EXPECT_EQ(q.percent, "");
     EXPECT_EQ(q.Question, "Capital \"of\" Norway?\\");
+    EXPECT_EQ(q.Answer2, "Bergen");
     EXPECT_EQ(q.Answer4, "Bodø");
     EXPECT_EQ(q.difficulty, 2);
     EXPECT_EQ(r.questions.questions[1].id, 77);
