@@ -13,6 +13,8 @@
 #include "platform/engine/UI.h"
 #include "platform/engine/World.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "menu/MainMenu.h"
+#include "menu/MenuUI.h"
 #include "quiz/GameLogic.h"
 #include "quiz/MoneyFormatter.h"
 #include "support/TestWorld.h"
@@ -358,6 +360,23 @@ TEST_F(GameUITest, ClosingTheFirstTutorialStartsTheTimerOnce) {
     EXPECT_FALSE(tw.Logged("starting timer here", LogLevel::Info));
     ui->ShowGame(false);
     EXPECT_FALSE(ui->tutorialWindow->activeSelf()) << "shown automatically once per device";
+}
+
+TEST_F(GameUITest, GoingToTheMenuLeavesTheMatchAndResetsTheScreen) {
+    logic->multiplayer = true;
+    ui->menuUiScript->menuScript->canPress = false;
+    ui->ShowProgress(false, false, true);  // a match's ladder, about to go on by itself
+    ui->GoMenu();
+    EXPECT_FALSE(logic->multiplayer);
+    EXPECT_TRUE(ui->menuUiScript->menuScript->canPress);
+    EXPECT_FALSE(ui->IsInvoking("ContinueGame"));
+    EXPECT_TRUE(ui->insurancePopup->activeSelf());
+    EXPECT_TRUE(ui->tutorialWindow->activeSelf());
+    EXPECT_FALSE(ui->likeHolder->activeSelf());
+    EXPECT_EQ(ui->gameAnimator->TakeReceivedTriggers().back(), "Hide");
+    for (auto* a : animators) EXPECT_EQ(a->TakeReceivedTriggers(), std::vector<std::string>{"Stay"});
+    EXPECT_EQ(ui->alertAnimator->TakeReceivedTriggers(), std::vector<std::string>{"Hide"});
+    EXPECT_TRUE(ui->menuButton->interactable);
 }
 
 }  // namespace
