@@ -309,6 +309,8 @@ void GameUI::ShowGame(bool multiplayer) {
 
     canShowQuestAnimation = false;
     Trigger(gameAnimator, "Show");
+    // A call left from a panel opened moments ago would end this game's quiet start early.
+    CancelInvoke("CanShowAnim");
     Invoke("CanShowAnim", 3);
 }
 

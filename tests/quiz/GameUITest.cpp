@@ -192,10 +192,15 @@ TEST_F(GameUITest, QuestionEntryAnimationFollowsTheFirstTapAndTheLadderSetting) 
     EXPECT_EQ(ui->answerDText->text, "d");
     EXPECT_FLOAT_EQ(ui->questionText->material->GetFloat("_Level"), 1.0f);
 
-    // The panel lets the entry animation play three seconds after it opens.
+    // The panel lets the entry animation play three seconds after it opens, counted from the
+    // last opening.
+    ui->ShowGame(false);
+    tw.Seconds(2);
     ui->ShowGame(false);
     EXPECT_FALSE(ui->canShowQuestAnimation);
-    tw.Seconds(2.9);
+    tw.Seconds(1.5);
+    EXPECT_FALSE(ui->canShowQuestAnimation);
+    tw.Seconds(1.4);
     EXPECT_FALSE(ui->canShowQuestAnimation);
     tw.Seconds(0.2);
     EXPECT_TRUE(ui->canShowQuestAnimation);
