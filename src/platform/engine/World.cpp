@@ -51,6 +51,33 @@ World* current = nullptr;
 constexpr double kSlack = 1e-7;
 }  // namespace
 
+// Lifecycle calls made outside a frame (adding a component, activating, loading a scene) may
+// destroy objects; the destruction waits until the outermost call is done, so nothing is freed
+// while the engine is still walking it.
+struct World::DispatchScope {
+    World& w;
+    explicit DispatchScope(World& world) : w(world) { ++w.dispatchDepth_; }
+    ~DispatchScope() {
+        if (--w.dispatchDepth_ != 0 || w.inFrame_ || w.batching_) return;
+        w.FlushDestruction();
+        if (!w.pendingScene_.empty()) {
+            std::string name = std::move(w.pendingScene_);
+            w.pendingScene_.clear();
+            w.LoadScene(name);
+        }
+    }
+};
+
+void World::FlushDestruction() {
+    for (int round = 0; round < 16 && (!pendingObjects_.empty() || !pendingComponents_.empty()); ++round) {
+        auto objs = std::move(pendingObjects_);
+        auto comps = std::move(pendingComponents_);
+        pendingObjects_.clear();
+        pendingComponents_.clear();
+        DestroyNow(objs, comps);
+    }
+}
+
 // ---- current world ------------------------------------------------------------------
 World::World(const WorldOptions& o)
     : random(o.seed), effectsRandom(o.seed ^ 0x9e3779b97f4a7c15ull), canvasWidth_(o.canvasWidth),
@@ -114,6 +141,7 @@ void World::Tick(double seconds) {
 }
 
 void World::SetPaused(bool paused) {
+    DispatchScope scope(*this);
     paused_ = paused;
     for (auto* c : AllComponents(false))
         if (c->enabled() && !c->destroyed_) c->OnApplicationPause(paused);
@@ -153,6 +181,7 @@ void World::ComponentAdded(Component* c) {
     if (building_) return;
     if (!c->gameObject->activeInHierarchy()) return;
     if (!IsInWorld(c->gameObject)) return;
+    DispatchScope scope(*this);
     c->awoken_ = true;
     c->Awake();
     if (c->enabled_ && !c->destroyed_ && c->gameObject->activeInHierarchy()) {
@@ -168,6 +197,7 @@ bool World::IsInWorld(const GameObject* o) const {
 
 void World::PropagateActive(GameObject* object, bool nowActive) {
     if (building_ || !IsInWorld(object)) return;
+    DispatchScope scope(*this);
     Walk(
         object,
         [&](GameObject* o) {
@@ -180,7 +210,7 @@ void World::PropagateActive(GameObject* object, bool nowActive) {
                         c->awoken_ = true;
                         c->Awake();
                     }
-                    if (c->enabled_ && !c->onEnableCalled_ && o->activeInHierarchy()) {
+                    if (c->enabled_ && !c->onEnableCalled_ && !c->destroyed_ && o->activeInHierarchy()) {
                         c->onEnableCalled_ = true;
                         c->OnEnable();
                     }
@@ -199,6 +229,7 @@ void World::PropagateActive(GameObject* object, bool nowActive) {
 
 void World::ComponentEnabledChanged(Component* c, bool nowEnabled) {
     if (building_ || !c->gameObject || !c->gameObject->activeInHierarchy() || !c->awoken_ || c->destroyed_) return;
+    DispatchScope scope(*this);
     if (nowEnabled && !c->onEnableCalled_) {
         c->onEnableCalled_ = true;
         c->OnEnable();
@@ -288,14 +319,14 @@ void World::MarkForDestroy(GameObject* object) {
         for (auto& c : o->components()) c->destroyed_ = true;
     }, false);
     pendingObjects_.push_back(object);
-    if (!inFrame_ && !building_ && !batching_) EndOfFrame();
+    if (!inFrame_ && !building_ && !batching_ && dispatchDepth_ == 0) FlushDestruction();
 }
 
 void World::MarkForDestroy(Component* component) {
     if (!component || component->destroyed_) return;
     component->destroyed_ = true;
     pendingComponents_.push_back(component);
-    if (!inFrame_ && !building_ && !batching_) EndOfFrame();
+    if (!inFrame_ && !building_ && !batching_ && dispatchDepth_ == 0) FlushDestruction();
 }
 
 void World::DisableAndDestroy(GameObject* o, DeadSet& dead) {
@@ -364,13 +395,7 @@ void World::ClearReferences(const DeadSet& dead) {
 
 void World::EndOfFrame() {
     // Destruction may destroy more (OnDestroy of one object destroying another).
-    for (int round = 0; round < 16 && (!pendingObjects_.empty() || !pendingComponents_.empty()); ++round) {
-        auto objs = std::move(pendingObjects_);
-        auto comps = std::move(pendingComponents_);
-        pendingObjects_.clear();
-        pendingComponents_.clear();
-        DestroyNow(objs, comps);
-    }
+    FlushDestruction();
     if (!pendingScene_.empty()) {
         std::string name = std::move(pendingScene_);
         pendingScene_.clear();
@@ -525,7 +550,7 @@ std::string ReadFile(const std::string& path, bool& ok) {
 }  // namespace
 
 bool World::LoadScene(const std::string& name) {
-    if (inFrame_) {
+    if (inFrame_ || dispatchDepth_ > 0) {
         pendingScene_ = name;
         return true;
     }
@@ -620,7 +645,10 @@ bool World::LoadSceneFromJson(const std::string& name, const Json& scene) {
     building_ = false;
     std::vector<GameObject*> fresh;
     for (size_t i = firstNewRoot; i < roots_.size(); ++i) fresh.push_back(roots_[i].get());
-    for (auto* r : fresh) PropagateActive(r, r->activeInHierarchy());
+    {
+        DispatchScope scope(*this);
+        for (auto* r : fresh) PropagateActive(r, r->activeInHierarchy());
+    }
     return true;
 }
 

@@ -128,7 +128,10 @@ private:
     bool paused_ = false;
     bool inFrame_ = false;
     bool building_ = false;
-    bool batching_ = false;  // destroying many at once: flush after the batch  // a scene is being built: no lifecycle calls yet
+    bool batching_ = false;  // destroying many at once: flush after the batch
+    int dispatchDepth_ = 0;  // lifecycle calls under way outside a frame
+    struct DispatchScope;
+    void FlushDestruction();  // a scene is being built: no lifecycle calls yet
     std::map<std::string, std::shared_ptr<Material>> materials_;
     std::unique_ptr<EventSystem> events_;
     std::unique_ptr<AudioRecorder> audio_;

@@ -113,3 +113,37 @@ TEST(Lifecycle, SceneLoadKeepsOnlyDontDestroyOnLoadObjects) {
     EXPECT_EQ(w->Find("S1"), nullptr);
     EXPECT_TRUE(w.Logged("Loaded scene: Two", LogLevel::Info));
 }
+
+namespace {
+// A second instance of a singleton removes its own object while it wakes, as singletons do.
+struct Only : Component {
+    static inline Only* instance = nullptr;
+    void Awake() override {
+        if (instance && instance != this) {
+            Destroy(gameObject);
+            return;
+        }
+        instance = this;
+    }
+    void OnDestroy() override {
+        if (instance == this) instance = nullptr;
+    }
+};
+}  // namespace
+
+TEST(Lifecycle, AnObjectDestroyedWhileItWakesGoesOnceTheEngineIsDoneWithIt) {
+    TestWorld w;
+    auto* first = w.Make("First");
+    first->AddComponent<Only>();
+    auto* second = w.Make("Second");
+    auto* child = w.Make("Child", second);
+    child->AddComponent<Probe>();
+    Probe::Journal().clear();
+    second->AddComponent<Only>();
+    EXPECT_EQ(w->Find("Second"), nullptr);
+    EXPECT_NE(w->Find("First"), nullptr);
+    // The same from a scene load, where the walk goes on to the object's children.
+    Json scene = Json::parse(R"({"objects": [{"name": "A", "children": [{"name": "B"}]}]})");
+    ASSERT_TRUE(w.Load("Dup", scene));
+    Only::instance = nullptr;
+}
