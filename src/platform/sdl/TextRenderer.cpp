@@ -119,9 +119,17 @@ std::vector<Face> Faces(const std::shared_ptr<Font>& font, FontStyle style, bool
     std::string own = font && Exists(font->file) ? font->file : std::string();
     if (own.empty() && !fallbacks.empty()) own = fallbacks.front();  // no font set: the default
     if (!own.empty()) faces.push_back(FaceFor(own, style));
+    // A heavy font's missing letters come from the fallbacks' bold cut, so a word does not
+    // turn thin halfway.
+    std::string stem = fs::path(own).stem().string();
+    bool heavy = stem.find("SemiBold") != std::string::npos || stem.find("Bold") != std::string::npos ||
+                 stem.find("Black") != std::string::npos;
+    FontStyle fallbackStyle = style;
+    if (heavy && style == FontStyle::Normal) fallbackStyle = FontStyle::Bold;
+    if (heavy && style == FontStyle::Italic) fallbackStyle = FontStyle::BoldAndItalic;
     if (withFallback)
         for (auto& f : fallbacks)
-            if (f != own) faces.push_back(FaceFor(f, style));
+            if (f != own) faces.push_back(FaceFor(f, fallbackStyle));
     return faces;
 }
 
@@ -171,20 +179,39 @@ void Encode(char32_t cp, std::string& out) {
 bool IsSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0xA0; }
 bool IsBlank(char32_t c) { return c < 0x20 || IsSpace(c) || c == 0x200B || c == 0xFEFF; }
 
-// The face index for every character: the first face that has the glyph; blanks and
-// characters nobody has stay with the run they are in.
+// The face index for every character: a word stays in one font when one font has all of it
+// (a Greek word in a Latin font keeps its stray Greek letters in the fallback too); otherwise
+// each character takes the first font that has it. Blanks stay with the run they are in.
 std::vector<int> PickFaces(const std::vector<char32_t>& cps, const std::vector<TTF_Font*>& probes) {
+    auto has = [&](size_t f, char32_t c) { return probes[f] && TTF_GlyphIsProvided32(probes[f], Uint32(c)); };
     std::vector<int> pick(cps.size(), 0);
     int current = 0;
-    for (size_t i = 0; i < cps.size(); ++i) {
-        char32_t c = cps[i];
-        if (!IsBlank(c)) {
-            int found = -1;
-            for (size_t f = 0; f < probes.size() && found < 0; ++f)
-                if (probes[f] && TTF_GlyphIsProvided32(probes[f], Uint32(c))) found = int(f);
-            if (found >= 0) current = found;
+    for (size_t i = 0; i < cps.size();) {
+        if (IsBlank(cps[i])) {
+            pick[i++] = current;
+            continue;
         }
-        pick[i] = current;
+        size_t end = i;
+        while (end < cps.size() && !IsBlank(cps[end])) ++end;
+        int whole = -1;
+        for (size_t f = 0; f < probes.size() && whole < 0; ++f) {
+            bool all = true;
+            for (size_t k = i; k < end && all; ++k) all = has(f, cps[k]);
+            if (all) whole = int(f);
+        }
+        for (size_t k = i; k < end; ++k) {
+            if (whole >= 0) {
+                current = whole;
+            } else {
+                for (size_t f = 0; f < probes.size(); ++f)
+                    if (has(f, cps[k])) {
+                        current = int(f);
+                        break;
+                    }
+            }
+            pick[k] = current;
+        }
+        i = end;
     }
     return pick;
 }
@@ -377,6 +404,18 @@ std::vector<char32_t> TextRenderer::MissingGlyphs(const std::string& utf8, const
         if (!found && std::find(missing.begin(), missing.end(), c) == missing.end()) missing.push_back(c);
     }
     return missing;
+}
+
+std::vector<std::string> TextRenderer::GlyphFonts(const std::string& utf8, const std::shared_ptr<Font>& font,
+                                                FontStyle style) {
+    std::string error;
+    std::vector<std::string> out;
+    if (!Init(error)) return out;
+    std::vector<Face> faces = Faces(font, style, true);
+    std::vector<TTF_Font*> probes;
+    for (auto& f : faces) probes.push_back(OpenFont(f, 16));
+    for (int f : PickFaces(Decode(utf8), probes)) out.push_back(faces[size_t(f)].file);
+    return out;
 }
 
 const RenderedText& TextRenderer::Render(const Text& text, int rectWidth, int rectHeight, float scale) {

@@ -36,6 +36,18 @@ TEST(RenderText, EditionTextsFindEveryGlyphInTheFallbackChain) {
     }
 }
 
+// Montserrat has π but no other Greek: the whole word comes from the fallback, in a weight
+// close to the text's own.
+TEST(RenderText, AWordIsDrawnInOneFontAndLatinStaysInItsOwn) {
+    auto font = Resources::LoadFont("Fonts/Montserrat-SemiBold");
+    auto fonts = TextRenderer::GlyphFonts("Quiz πρωτεύουσα", font, FontStyle::Normal);
+    ASSERT_EQ(fonts.size(), 15u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(fonts[i], font->file);
+    for (size_t i = 5; i < fonts.size(); ++i) EXPECT_NE(fonts[i].find("Lato-Bold"), std::string::npos) << i;
+    auto regular = TextRenderer::GlyphFonts("Αθήνα", Resources::LoadFont("Fonts/Montserrat-Medium"), FontStyle::Normal);
+    EXPECT_NE(regular[0].find("Lato-Regular"), std::string::npos);
+}
+
 TEST(RenderText, BoldUsesTheBoldFileBesideTheFont) {
     auto lato = Resources::LoadFont("Fonts/Lato-Regular");
     auto medium = Resources::LoadFont("Fonts/Montserrat-Medium");
