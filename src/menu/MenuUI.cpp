@@ -119,6 +119,9 @@ void MenuUI::Start() {
     if (!PlayerPrefs::HasKey("timeMode")) PlayerPrefs::SetString("timeMode", "unlimited");
     if (!PlayerPrefs::HasKey("insurance")) PlayerPrefs::SetInt("insurance", 0);
     PlayerPrefs::Save();
+    // The dictionary may have filled these before the defaults above were stored.
+    LoadTimeMode();
+    LoadInsurance();
 }
 
 void MenuUI::OnEnable() {

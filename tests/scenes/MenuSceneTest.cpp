@@ -1,0 +1,271 @@
+// The menu as a player meets it: the Game scene with the menu's windows and the systems
+// behind them, headless.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "menu/MainMenu.h"
+#include "platform/ads/AdsFake.h"
+#include "platform/engine/Animator.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Audio.h"
+#include "platform/engine/EnginePaths.h"
+#include "platform/engine/UI.h"
+#include "platform/headless/ApplicationFake.h"
+#include "platform/prefs/EncryptedPrefs.h"
+#include "platform/prefs/Money.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "platform/push/PushFake.h"
+#include "quiz/MoneyFormatter.h"
+#include "support/TestWorld.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Json ReadJson(const fs::path& path) {
+    std::ifstream in(path);
+    return Json::parse(in);
+}
+
+Json* FindObject(Json& scene, const std::string& path) {
+    Json* level = &scene["objects"];
+    Json* node = nullptr;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        std::string name = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        node = nullptr;
+        for (auto& o : *level)
+            if (o["name"] == name) node = &o;
+        if (!node) return nullptr;
+        if (!node->contains("children")) (*node)["children"] = Json::array();
+        level = &(*node)["children"];
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return node;
+}
+
+// The shipped scene, with the menu's parts merged in while they are kept apart from it.
+Json MenuScene() {
+    Json scene = ReadJson(VANTARO_SOURCE_DIR "/content/scenes/Game.json");
+    fs::path partsPath = VANTARO_SOURCE_DIR "/content/scenes/MenuParts.json";
+    if (!fs::exists(partsPath)) return scene;
+    Json parts = ReadJson(partsPath);
+    for (auto& [name, m] : parts["materials"].items()) scene["materials"][name] = m;
+    for (auto& add : parts["add"]) {
+        Json* parent = FindObject(scene, add["parent"]);
+        if (!parent) throw std::runtime_error("no parent " + add["parent"].dump());
+        Json& kids = (*parent)["children"];
+        const Json& obj = add["object"];
+        for (size_t i = 0; i < kids.size(); ++i)
+            if (kids[i]["name"] == obj["name"]) kids.erase(i--);
+        size_t at = kids.size();
+        for (size_t i = 0; i < kids.size(); ++i)
+            if (add.contains("before") && kids[i]["name"] == add["before"]) at = std::min(at, i);
+        kids.insert(kids.begin() + static_cast<std::ptrdiff_t>(at), obj);
+    }
+    for (auto& set : parts["set"]) {
+        Json* node = FindObject(scene, set["path"]);
+        if (!node) throw std::runtime_error("no object " + set["path"].dump());
+        Json& comps = (*node)["components"];
+        Json* comp = nullptr;
+        for (auto& c : comps)
+            if (c["type"] == set["type"]) comp = &c;
+        if (!comp) {
+            comps.push_back({{"type", set["type"]}});
+            comp = &comps.back();
+        }
+        comp->update(set["fields"]);
+    }
+    return scene;
+}
+
+class MenuSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Application::Configure("", EnginePaths::DefaultStreamingAssets());
+        app = &ApplicationFake::Install();
+        ads = &AdsFake::Install();
+        push = &PushFake::Install();
+        PlayerPrefs::SetString("language", "EN");
+    }
+    void TearDown() override {
+        AdNetworks::Install(nullptr, nullptr);
+        PushService::Install(nullptr);
+        Application::SetHost(nullptr);
+    }
+    void Load() {
+        ASSERT_TRUE(tw.Load("Game", MenuScene()));
+        tw.Frames(2);
+    }
+    GameObject* Obj(const std::string& path) {
+        GameObject* o = tw->Find(path);
+        EXPECT_NE(o, nullptr) << path;
+        return o;
+    }
+    std::string TextOf(const std::string& path) {
+        GameObject* o = Obj(path);
+        return o && o->GetComponent<Text>() ? o->GetComponent<Text>()->text : "<none>";
+    }
+    bool Click(const std::string& path) {
+        std::string why;
+        bool clicked = tw->events().ClickObject(Obj(path), &why);
+        EXPECT_TRUE(clicked) << path << ": " << why;
+        return clicked;
+    }
+    std::vector<std::string> Triggers(const std::string& path) {
+        return Obj(path)->GetComponent<Animator>()->TakeReceivedTriggers();
+    }
+
+    TestWorld tw{1, "2026-12-23T12:00:00Z"};
+    ApplicationFake* app = nullptr;
+    AdsFake* ads = nullptr;
+    PushFake* push = nullptr;
+};
+
+TEST_F(MenuSceneTest, AFreshInstallOpensOnAnEmptyBankLevelOneAndTwoAttempts) {
+    Load();
+    for (auto& l : tw.logs)
+        if (l.level == LogLevel::Error) ADD_FAILURE() << l.text;
+    EXPECT_EQ(TextOf("Canvas/Menu/Bank"), "Bank: " + MoneyFormatter::GetMoneyString(0));
+    EXPECT_EQ(TextOf("Canvas/Menu/Level/Text"), "Level: 1");
+    EXPECT_FLOAT_EQ(Obj("Canvas/Menu/Level/Bar")->GetComponent<Image>()->fillAmount, 0.0f);
+    EXPECT_EQ(TextOf("Canvas/Menu/Daily/Lifes"), "2");
+    EXPECT_EQ(PlayerPrefs::GetString("sound"), "on");
+    EXPECT_EQ(PlayerPrefs::GetString("skin"), "show");
+    EXPECT_NE(Obj("Canvas/Menu/MoneyIcon")->GetComponent<Image>()->sprite->file.find("currency/euro"),
+              std::string::npos);
+    EXPECT_NE(Obj("Canvas/Menu/Flag")->GetComponent<Image>()->sprite->file.find("FlagIcons/EN"), std::string::npos);
+    EXPECT_FALSE(Obj("Canvas/Menu/Quit")->activeSelf());
+}
+
+TEST_F(MenuSceneTest, DailyAttemptsRunOutAndAVideoBringsOneBack) {
+    PlayerPrefs::SetInt("tutorialShown", 1);
+    Load();
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(Click("Canvas/Menu/Daily"));
+        EXPECT_EQ(TextOf("Canvas/Menu/Daily/Lifes"), std::to_string(1 - round));
+        tw.Seconds(0.5);
+        if (Obj("Canvas/Game/DailyNotice")->activeInHierarchy()) {
+            ASSERT_TRUE(Click("Canvas/Game/DailyNotice/Close"));
+        }
+        ASSERT_TRUE(Click("Canvas/Game/Top/MenuButton"));
+        tw.Seconds(6);
+    }
+    ASSERT_TRUE(Click("Canvas/Menu/Daily"));
+    EXPECT_TRUE(Obj("Canvas/Menu/NoAttempts")->activeSelf());
+    EXPECT_FALSE(Obj("Canvas/Menu/NoAttempts/Watch")->activeSelf()) << "no video ready";
+    ASSERT_TRUE(Click("Canvas/Menu/NoAttempts/Close"));
+
+    ads->SetFill(AdKind::Rewarded, true);
+    tw.Seconds(1);
+    ASSERT_TRUE(Click("Canvas/Menu/Daily"));
+    ASSERT_TRUE(Obj("Canvas/Menu/NoAttempts/Watch")->activeSelf());
+    ASSERT_TRUE(Click("Canvas/Menu/NoAttempts/Watch"));
+    ASSERT_TRUE(ads->Finish(AdOutcome::Finish));
+    tw.Frames(2);
+    EXPECT_EQ(TextOf("Canvas/Menu/Daily/Lifes"), "1");
+
+    tw->clock.SetUtcNow(*ParseIsoUtc("2026-12-24T07:00:00Z"));
+    EXPECT_EQ(MainMenu::GetTodayAttempts(), 2) << "a new day at 07:00 UTC";
+}
+
+TEST_F(MenuSceneTest, WithoutAVideoTheStartUpGoesStraightToTheRateCheck) {
+    Load();
+    tw.Seconds(2.5);
+    EXPECT_TRUE(Triggers("Canvas/Menu/DailyReward").empty());
+    EXPECT_TRUE(PlayerPrefs::HasKey("launchDay")) << "the rate check ran";
+}
+
+TEST_F(MenuSceneTest, ADueRewardComesFirstAndTheRateCheckFollowsItsTaking) {
+    ads->SetFill(AdKind::Rewarded, true);
+    Load();
+    tw.Seconds(2.5);
+    EXPECT_EQ(Triggers("Canvas/Menu/DailyReward"), std::vector<std::string>{"Show"});
+    EXPECT_FALSE(PlayerPrefs::HasKey("launchDay"));
+    ASSERT_TRUE(Click("Canvas/Menu/DailyReward/Take"));
+    EXPECT_TRUE(PlayerPrefs::HasKey("launchDay"));
+    EXPECT_EQ(Money::ReadTotal("newHighscore", "0"), 500);
+    EXPECT_EQ(TextOf("Canvas/Menu/Bank"), "Bank: " + MoneyFormatter::GetMoneyString(500));
+    EXPECT_EQ(TextOf("Canvas/Menu/Reward/Timer"), "23:59");
+    EXPECT_EQ(push->requests().size(), 1u) << "the bonus reminder";
+}
+
+TEST_F(MenuSceneTest, TheSettingsButtonsSwitchAndTheLanguageListOpensAStorePage) {
+    Load();
+    ASSERT_TRUE(Click("Canvas/Menu/SettingsButton"));
+    tw.Seconds(1);
+    ASSERT_TRUE(Click("Canvas/Menu/Settings/Sound"));
+    EXPECT_EQ(PlayerPrefs::GetString("sound"), "off");
+    EXPECT_EQ(TextOf("Canvas/Menu/Settings/Sound/SoundState"), "Sound: Off");
+    EXPECT_FALSE(Obj("Systems/AudioListener")->GetComponent<AudioListener>()->enabled());
+    ASSERT_TRUE(Click("Canvas/Menu/Settings/Close"));
+    tw.Seconds(1);
+
+    ASSERT_TRUE(Click("Canvas/Menu/Flag"));
+    tw.Seconds(1);
+    ASSERT_TRUE(Click("Canvas/Menu/Languages/TR"));
+    EXPECT_EQ(app->Opened(), std::vector<std::string>{"market://details?id=com.tellami.vantaro.tr"});
+}
+
+TEST_F(MenuSceneTest, BuyingASkinFromTheShopRepaintsTheMenu) {
+    Money::WriteTotal("newPlayerMoney", 1000001);
+    Load();
+    ASSERT_TRUE(Click("Canvas/Menu/Shop"));
+    tw.Seconds(1);
+    ASSERT_TRUE(Click("Canvas/Menu/Skins/Black/Buy"));
+    EXPECT_EQ(Money::ReadTotal("newPlayerMoney", "0"), 1);
+    EXPECT_EQ(PlayerPrefs::GetString("skin"), "black");
+    EXPECT_NE(Obj("Canvas/Menu/Play")->GetComponent<Image>()->sprite->file.find("skins/black/menu_button"),
+              std::string::npos);
+    EXPECT_TRUE(Obj("Canvas/Menu/Skins/Black/Chosen")->activeSelf());
+}
+
+// Pictures of the menu, its settings, the daily reward and the shop in two skins, drawn by the
+// console's off-screen renderer into the build's screenshot folder.
+TEST(MenuScreenshots, TheMenuAndItsWindowsAreDrawn) {
+    fs::path out = fs::path(VANTARO_BUILD_DIR) / "screenshots";
+    fs::path scenes = fs::temp_directory_path() / ("vantaro-menu-" + std::to_string(::getpid()));
+    fs::create_directories(out);
+    fs::create_directories(scenes);
+    {
+        std::ofstream f(scenes / "MenuShots.json");
+        f << MenuScene().dump();
+    }
+    const std::vector<std::pair<std::string, std::string>> shots = {
+        {"menu_reward", ""},
+        {"menu", "call DailyRewardSingleton TakeReward\ntick 1\n"},
+        {"menu_settings", "call MenuUI ShowSettingsWindow true\ntick 1\n"},
+        {"menu_skins_show", "call MenuUI ShowSettingsWindow false\nsetepref string newPlayerMoney 2000000\n"
+                            "call SkinsControl ShowSkinMenu\ntick 1\n"},
+        {"menu_skins_black", "call SkinsControl BuySkin black\ntick 1\n"},
+        {"menu_black", "call SkinsControl HideSkinMenu\ntick 1\n"},
+    };
+    std::string script = "fake ads rewarded on\ntick 3\n";
+    for (auto& [name, steps] : shots) script += steps + "screenshot " + (out / (name + ".png")).string() + " 540 960\n";
+    script += "quit\n";
+    {
+        std::ofstream f(scenes / "script.txt");
+        f << script;
+    }
+    fs::path data = scenes / "data";
+    std::string cmd = "VANTARO_SCENE_PATH='" + scenes.string() + "' '" VANTARO_HEADLESS_EXE "' --render --scene MenuShots " +
+                      "--lang EN --data '" + data.string() + "' < '" + (scenes / "script.txt").string() + "' > '" +
+                      (scenes / "answers.txt").string() + "' 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream answers(scenes / "answers.txt");
+    for (std::string line; std::getline(answers, line);)
+        EXPECT_NE(line.find("\"ok\":true"), std::string::npos) << line;
+    for (auto& [name, steps] : shots) {
+        fs::path png = out / (name + ".png");
+        ASSERT_TRUE(fs::exists(png)) << png;
+        EXPECT_GT(fs::file_size(png), 20000u) << png << " looks empty";
+    }
+    fs::remove_all(scenes);
+}
+
+}  // namespace
