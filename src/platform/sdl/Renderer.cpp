@@ -274,49 +274,59 @@ Taps MakeTaps(int from, int to) {
 
 // ARGB8888 straight alpha in, ARGB8888 straight alpha out, tinted; filtered with
 // premultiplied colours so transparent pixels do not darken the edges.
+Uint32 Channel(float v) { return v <= 0 ? 0 : v >= 255 ? 255 : Uint32(v + 0.5f); }
+
 SDL_Surface* Resample(SDL_Surface* src, int width, int height, uint32_t tint, bool& opaque) {
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!out) return nullptr;
     float tr = float((tint >> 16) & 255) / 255.f, tg = float((tint >> 8) & 255) / 255.f, tb = float(tint & 255) / 255.f;
     Taps tx = MakeTaps(src->w, width), ty = MakeTaps(src->h, height);
-    std::vector<float> mid(size_t(width) * size_t(src->h) * 4);
-    for (int y = 0; y < src->h; ++y) {
+    // Source rows filtered across, kept in a ring as tall as the vertical filter: the rows an
+    // output row needs only move forwards, so a big picture needs no full-size buffer.
+    const size_t ring = size_t(ty.stride);
+    std::vector<float> rows(ring * size_t(width) * 4);
+    std::vector<int> held(ring, -1);
+    auto across = [&](int y) -> const float* {
+        float* m = &rows[(size_t(y) % ring) * size_t(width) * 4];
+        if (held[size_t(y) % ring] == y) return m;
+        held[size_t(y) % ring] = y;
         auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + y * src->pitch);
-        for (int x = 0; x < width; ++x) {
+        for (int x = 0; x < width; ++x, m += 4) {
             float a = 0, r = 0, g = 0, b = 0;
             const float* w = &tx.weights[size_t(x) * size_t(tx.stride)];
+            const Uint32* p = row + tx.first[size_t(x)];
             for (int k = 0; k < tx.count[size_t(x)]; ++k) {
-                Uint32 p = row[tx.first[size_t(x)] + k];
-                float pa = float(p >> 24) * w[k];
+                float pa = float(p[k] >> 24) * w[k];
                 a += pa;
-                r += pa * float((p >> 16) & 255);
-                g += pa * float((p >> 8) & 255);
-                b += pa * float(p & 255);
+                r += pa * float((p[k] >> 16) & 255);
+                g += pa * float((p[k] >> 8) & 255);
+                b += pa * float(p[k] & 255);
             }
-            float* m = &mid[(size_t(y) * size_t(width) + size_t(x)) * 4];
             m[0] = a, m[1] = r, m[2] = g, m[3] = b;
         }
-    }
+        return &rows[(size_t(y) % ring) * size_t(width) * 4];
+    };
     opaque = true;
+    std::vector<const float*> taps(ring);
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch);
         const float* w = &ty.weights[size_t(y) * size_t(ty.stride)];
+        int count = ty.count[size_t(y)];
+        for (int k = 0; k < count; ++k) taps[size_t(k)] = across(ty.first[size_t(y)] + k);
         for (int x = 0; x < width; ++x) {
             float a = 0, r = 0, g = 0, b = 0;
-            for (int k = 0; k < ty.count[size_t(y)]; ++k) {
-                const float* m = &mid[(size_t(ty.first[size_t(y)] + k) * size_t(width) + size_t(x)) * 4];
+            for (int k = 0; k < count; ++k) {
+                const float* m = taps[size_t(k)] + size_t(x) * 4;
                 a += m[0] * w[k], r += m[1] * w[k], g += m[2] * w[k], b += m[3] * w[k];
             }
-            Uint32 A = Uint32(std::clamp(std::lround(a), 0l, 255l));
+            Uint32 A = Channel(a);
             if (A < 255) opaque = false;
             if (a <= 0) {
                 row[x] = 0;
                 continue;
             }
-            Uint32 R = Uint32(std::clamp(std::lround(r / a * tr), 0l, 255l));
-            Uint32 G = Uint32(std::clamp(std::lround(g / a * tg), 0l, 255l));
-            Uint32 B = Uint32(std::clamp(std::lround(b / a * tb), 0l, 255l));
-            row[x] = A << 24 | R << 16 | G << 8 | B;
+            float inv = 1.0f / a;
+            row[x] = A << 24 | Channel(r * inv * tr) << 16 | Channel(g * inv * tg) << 8 | Channel(b * inv * tb);
         }
     }
     return out;

@@ -291,3 +291,31 @@ TEST_F(RenderFixture, AColourAnimationKeepsTheScaledPicturesWithinTheirBudget) {
     Frame();
     EXPECT_EQ(renderer->stats().scaled, 1);
 }
+
+// Scaling filters with premultiplied colour: a transparent pixel's colour never bleeds into
+// the edge of what is shown.
+TEST_F(RenderFixture, ScaledPicturesKeepCleanEdges) {
+    auto half = std::make_shared<Sprite>();
+    half->width = half->height = 64;
+    half->rgba = std::make_shared<std::vector<uint8_t>>(64 * 64 * 4, 0);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 32; ++x)
+            for (int c = 0; c < 4; ++c) (*half->rgba)[size_t((y * 64 + x) * 4 + c)] = 255;
+    GameObject* back = Place("Back", {0, 0, 1080, 1920});
+    AddImage(back, nullptr, {1, 0, 0, 1});
+    GameObject* o = Place("Half", {101, 101, 77, 77});
+    AddImage(o, half);
+    w.Wake(back);
+    w.Wake(o);
+    Frame();
+    int mixed = 0;
+    for (int x = 50; x < 92; ++x) {
+        Rgb c = At(x, 70);
+        EXPECT_GE(c.r, 253) << x;
+        EXPECT_EQ(c.g, c.b) << x;
+        mixed += c.g > 5 && c.g < 250;
+    }
+    EXPECT_LE(mixed, 2);  // the edge is sharp, one pixel or two
+    EXPECT_TRUE(Near(At(55, 70), {255, 255, 255}, 2));
+    EXPECT_TRUE(Near(At(85, 70), {255, 0, 0}, 2));
+}
