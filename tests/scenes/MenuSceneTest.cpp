@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "menu/Localisation.h"
+#include "menu/Localize.h"
 #include "menu/MainMenu.h"
 #include "platform/ads/AdsFake.h"
 #include "platform/engine/Animator.h"
@@ -225,17 +227,110 @@ TEST_F(MenuSceneTest, BuyingASkinFromTheShopRepaintsTheMenu) {
     EXPECT_TRUE(Obj("Canvas/Menu/Skins/Black/Chosen")->activeSelf());
 }
 
+// Every edition's dictionary reaches the menu's windows, and its state texts follow the font rule.
+class MenuEditionTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        Application::Configure("", EnginePaths::DefaultStreamingAssets());
+        AdsFake::Install();
+    }
+    void TearDown() override {
+        AdNetworks::Install(nullptr, nullptr);
+        Application::Reset();
+    }
+    TestWorld tw;
+};
+
+TEST_P(MenuEditionTest, TheMenuShowsTheEditionsTexts) {
+    std::string lang = GetParam();
+    PlayerPrefs::SetString("language", lang);
+    ASSERT_TRUE(tw.Load("Game", MenuScene()));
+    tw.Frames(2);
+    auto* loc = Localisation::_instance;
+    ASSERT_TRUE(loc);
+    ASSERT_EQ(loc->curLang, lang);
+    GameObject* menu = tw->Find("Canvas/Menu");
+    int checked = 0;
+    for (auto* l : menu->GetComponentsInChildren<Localize>(true)) {
+        if (!l->gameObject->activeInHierarchy()) continue;  // filled at the next language load
+        std::string expected = loc->GetLocalisedValue(l->localisationKey.empty() ? l->gameObject->name : l->localisationKey);
+        EXPECT_FALSE(expected.empty()) << lang << " " << l->gameObject->Path();
+        EXPECT_EQ(l->gameObject->GetComponent<Text>()->text, expected) << lang << " " << l->gameObject->Path();
+        ++checked;
+    }
+    EXPECT_GT(checked, 40);
+    const char* states[] = {"Sound/SoundState", "Insurance/InsuranceState", "TimeMode/TimeModeState",
+                            "Progress/ProgressState", "Animation/AnimationState"};
+    for (const char* state : states) {
+        auto* t = tw->Find(std::string("Canvas/Menu/Settings/") + state)->GetComponent<Text>();
+        EXPECT_FALSE(t->text.empty()) << lang << " " << state;
+    }
+    auto* insurance = tw->Find("Canvas/Menu/Settings/Insurance/InsuranceState")->GetComponent<Text>();
+    bool bold = lang == "RU" || lang == "GR";
+    EXPECT_EQ(insurance->fontStyle, bold ? FontStyle::Bold : FontStyle::Normal) << lang;
+    EXPECT_EQ(tw->Find("Canvas/Menu/Bank")->GetComponent<Text>()->text,
+              loc->GetLocalisedValue("bank") + " " + MoneyFormatter::GetMoneyString(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, MenuEditionTest,
+                         ::testing::Values("EN", "BR", "CO", "DE", "ES", "FR", "GB", "GR", "HU", "IT", "NL", "PL", "PR",
+                                           "RO", "RU", "TR", "VI"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// Runs the console over the menu scene and returns its answers, one per command.
+std::vector<Json> RunConsole(const std::string& script, const std::string& options) {
+    fs::path dir = fs::temp_directory_path() / ("vantaro-menu-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "MenuShots.json") << MenuScene().dump();
+    std::ofstream(dir / "script.txt") << script << "quit\n";
+    std::string cmd = "VANTARO_SCENE_PATH='" + dir.string() + "' '" VANTARO_HEADLESS_EXE "' --scene MenuShots " +
+                      options + " --data '" + (dir / "data").string() + "' < '" + (dir / "script.txt").string() +
+                      "' > '" + (dir / "answers.txt").string() + "' 2>/dev/null";
+    std::vector<Json> answers;
+    if (std::system(cmd.c_str()) != 0) return answers;
+    std::ifstream in(dir / "answers.txt");
+    for (std::string line; std::getline(in, line);) answers.push_back(Json::parse(line, nullptr, false));
+    fs::remove_all(dir);
+    return answers;
+}
+
+// A week of rewards through the console's clock, then missed days: the late reward still has its
+// stored day and the one after it starts over.
+TEST(MenuConsole, AWeekOfRewardsAndAMissedDay) {
+    std::string script = "fake ads rewarded on\ntick 3\n";
+    const char* days[] = {"2026-12-23T12:00:00Z", "2026-12-24T12:30:00Z", "2026-12-25T13:00:00Z",
+                          "2026-12-26T13:30:00Z", "2026-12-27T14:00:00Z", "2026-12-28T14:30:00Z",
+                          "2026-12-29T15:00:00Z", "2026-12-30T15:30:00Z",
+                          // due since 2026-12-31 15:30: taken two and a half days late, then on time
+                          // (a real clock reading carries a fraction of a second)
+                          "2027-01-03T04:00:00Z", "2027-01-04T05:00:00.250Z"};
+    for (const char* day : days)
+        script += std::string("settime ") + day + "\ncall DailyRewardSingleton CheckForReward\nget DailyRewardSingleton.rewardAmount\n"
+                  "call DailyRewardSingleton TakeReward\n";
+    script += "text Canvas/Menu/Reward/Timer\nepref newHighscore\nepref newPlayerMoney\nfake push requests\n";
+    auto answers = RunConsole(script, "--lang EN --now 2026-12-23T12:00:00Z");
+    ASSERT_EQ(answers.size(), 2 + 4 * std::size(days) + 4 + 1);
+    for (auto& a : answers) ASSERT_TRUE(a.is_object() && a["ok"] == true) << a.dump();
+    const int expected[] = {500, 1000, 2000, 3000, 100000, 400000, 1500000, 500, 1000, 500};
+    int64_t total = 0;
+    for (size_t d = 0; d < std::size(days); ++d) {
+        EXPECT_EQ(answers[2 + 4 * d + 1]["value"], true) << days[d];
+        EXPECT_EQ(answers[2 + 4 * d + 2]["value"], expected[d]) << days[d];
+        total += expected[d];
+    }
+    size_t end = 2 + 4 * std::size(days);
+    EXPECT_EQ(answers[end]["value"], "23:59");
+    EXPECT_EQ(answers[end + 1]["value"]["value"], std::to_string(total));
+    EXPECT_EQ(answers[end + 2]["value"]["value"], std::to_string(total));
+    EXPECT_EQ(answers[end + 3]["value"].size(), std::size(days)) << "one bonus reminder a day";
+}
+
 // Pictures of the menu, its settings, the daily reward and the shop in two skins, drawn by the
 // console's off-screen renderer into the build's screenshot folder.
 TEST(MenuScreenshots, TheMenuAndItsWindowsAreDrawn) {
     fs::path out = fs::path(VANTARO_BUILD_DIR) / "screenshots";
-    fs::path scenes = fs::temp_directory_path() / ("vantaro-menu-" + std::to_string(::getpid()));
     fs::create_directories(out);
-    fs::create_directories(scenes);
-    {
-        std::ofstream f(scenes / "MenuShots.json");
-        f << MenuScene().dump();
-    }
     const std::vector<std::pair<std::string, std::string>> shots = {
         {"menu_reward", ""},
         {"menu", "call DailyRewardSingleton TakeReward\ntick 1\n"},
@@ -247,25 +342,14 @@ TEST(MenuScreenshots, TheMenuAndItsWindowsAreDrawn) {
     };
     std::string script = "fake ads rewarded on\ntick 3\n";
     for (auto& [name, steps] : shots) script += steps + "screenshot " + (out / (name + ".png")).string() + " 540 960\n";
-    script += "quit\n";
-    {
-        std::ofstream f(scenes / "script.txt");
-        f << script;
-    }
-    fs::path data = scenes / "data";
-    std::string cmd = "VANTARO_SCENE_PATH='" + scenes.string() + "' '" VANTARO_HEADLESS_EXE "' --render --scene MenuShots " +
-                      "--lang EN --data '" + data.string() + "' < '" + (scenes / "script.txt").string() + "' > '" +
-                      (scenes / "answers.txt").string() + "' 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::ifstream answers(scenes / "answers.txt");
-    for (std::string line; std::getline(answers, line);)
-        EXPECT_NE(line.find("\"ok\":true"), std::string::npos) << line;
+    auto answers = RunConsole(script, "--render --lang EN");
+    ASSERT_FALSE(answers.empty());
+    for (auto& a : answers) EXPECT_TRUE(a.is_object() && a["ok"] == true) << a.dump();
     for (auto& [name, steps] : shots) {
         fs::path png = out / (name + ".png");
         ASSERT_TRUE(fs::exists(png)) << png;
         EXPECT_GT(fs::file_size(png), 20000u) << png << " looks empty";
     }
-    fs::remove_all(scenes);
 }
 
 }  // namespace
