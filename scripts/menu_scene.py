@@ -58,10 +58,12 @@ def image(name, r, sprite, color=WHITE, **extra):
 
 
 def window(name, r, children, back=True):
-    kids = []
-    if back:
-        kids.append(image("Back", {"fill": True}, "Sprites/skins/show/alert_back", type="Sliced"))
-    return {"name": name, "use": "Window", "rect": r, "children": kids + children}
+    if not back:
+        return {"name": name, "use": "Window", "rect": r, "children": children}
+    # The window's back takes the taps that fall between its controls.
+    return {"name": name, "use": "Window", "rect": r,
+            "components": [{"type": "Image", "color": "#00000000", "raycastTarget": False}],
+            "children": [image("Back", {"fill": True}, "Sprites/skins/show/alert_back", raycastTarget=True)] + children}
 
 
 def field(name, r, limit):
@@ -109,7 +111,7 @@ def settings_rows():
             ("TimeMode", "MainMenu.SwitchTimeMode", "TimeModeState"),
             ("Progress", "MainMenu.SwitchProgressAnimation", "ProgressState"),
             ("Animation", "MenuUI.SwitchAnimationVariant", "AnimationState")]
-    out = [image("Back", rect(0.5, 0.42, 960, 1180), "Sprites/skins/show/alert_back", type="Sliced")]
+    out = [image("Back", rect(0.5, 0.42, 960, 1180), "Sprites/skins/show/alert_back")]
     for i, (name, op, state) in enumerate(rows):
         out.append(button(name, rect(0.5, 0.12 + i * 0.077, 820, 126), [op],
                           [text(state, {"fill": True}, "", 42, WHITE, resizeTextForBestFit=True,
