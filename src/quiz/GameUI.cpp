@@ -356,6 +356,13 @@ void GameUI::GoMenu() {
     }
 }
 
+void GameUI::Start() {
+    // The tutorial and the answer pop-up wake with the scene, so their labels take the
+    // dictionary when it loads; they start hidden.
+    SetShown(tutorialWindow, false);
+    SetShown(insurancePopup, false);
+}
+
 void GameUI::ShowTutorial(bool show) {
     SetShown(tutorialWindow, show);
     if (!show && firstTimeTutorial) {

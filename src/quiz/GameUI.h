@@ -193,6 +193,7 @@ public:
     void ShowGame(bool multiplayer);
     void CanShowAnim();
     void GoMenu();
+    void Start() override;
     void ShowTutorial(bool show);
     void ShowDailyChallengeNotice(bool show);
     void ShowMenuMoneyButtons(bool show);
