@@ -111,7 +111,7 @@ def settings_rows():
             ("TimeMode", "MainMenu.SwitchTimeMode", "TimeModeState"),
             ("Progress", "MainMenu.SwitchProgressAnimation", "ProgressState"),
             ("Animation", "MenuUI.SwitchAnimationVariant", "AnimationState")]
-    out = [image("Back", rect(0.5, 0.42, 960, 1180), "Sprites/skins/show/alert_back")]
+    out = [image("Back", rect(0.5, 0.405, 960, 1340), "Sprites/skins/show/alert_back", raycastTarget=True)]
     for i, (name, op, state) in enumerate(rows):
         out.append(button(name, rect(0.5, 0.12 + i * 0.077, 820, 126), [op],
                           [text(state, {"fill": True}, "", 42, WHITE, resizeTextForBestFit=True,
