@@ -2,6 +2,8 @@
 // (WAL, synchronous=NORMAL, one autocommit per write), and the start-up key derivation.
 // After the runs it prints one "figure" line per result, from the medians of the repetitions.
 #include <benchmark/benchmark.h>
+
+#include "BenchSupport.h"
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -125,40 +127,12 @@ void Register(const char* name, void (*fn)(benchmark::State&)) {
         ->ReportAggregatesOnly(true);
 }
 
-// Shows the runs as usual and keeps the median real time of each benchmark (in ns).
-class MedianKeeper : public benchmark::ConsoleReporter {
-public:
-    // Colour only on a terminal, so the figure lines stay plain text in a pipe.
-    MedianKeeper() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
-                medians[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
-void PrintRatio(const MedianKeeper& k, const char* figure, const char* measured, const char* baseline) {
-    auto m = k.medians.find(measured), b = k.medians.find(baseline);
-    if (m == k.medians.end() || b == k.medians.end() || b->second <= 0) return;
-    std::printf("figure %s: %.2fx (goal <= 1.5x)\n", figure, m->second / b->second);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     // Repetitions of the stores and their baselines are shuffled together, so a slow patch of
     // the disk or the machine falls on both alike. A flag given on the command line wins.
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    bool given = false;
-    for (char* a : args) given = given || std::string(a).rfind("--benchmark_enable_random_interleaving", 0) == 0;
-    if (!given) args.insert(args.begin() + 1, interleave.data());
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    if (!bench::InitializeInterleaved(argc, argv)) return 1;
 
     std::string pattern = (fs::temp_directory_path() / "vantaro-prefs-bench-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
@@ -198,15 +172,15 @@ int main(int argc, char** argv) {
             ->Repetitions(kRepetitions)
             ->ReportAggregatesOnly(true);
 
-        MedianKeeper keeper;
+        bench::MedianKeeper keeper;
         benchmark::RunSpecifiedBenchmarks(&keeper);
         benchmark::Shutdown();
         std::fflush(stdout);
 
-        PrintRatio(keeper, "plain store read", "BM_PlainStoreRead", "BM_RawSqliteRead");
-        PrintRatio(keeper, "plain store write", "BM_PlainStoreWrite", "BM_RawSqliteWrite");
-        PrintRatio(keeper, "encrypted store read", "BM_EncryptedStoreRead", "BM_RawSqliteRead");
-        PrintRatio(keeper, "encrypted store write", "BM_EncryptedStoreWrite", "BM_RawSqliteWrite");
+        bench::PrintRatio(keeper, "plain store read", "BM_PlainStoreRead", "BM_RawSqliteRead", "1.5x");
+        bench::PrintRatio(keeper, "plain store write", "BM_PlainStoreWrite", "BM_RawSqliteWrite", "1.5x");
+        bench::PrintRatio(keeper, "encrypted store read", "BM_EncryptedStoreRead", "BM_RawSqliteRead", "1.5x");
+        bench::PrintRatio(keeper, "encrypted store write", "BM_EncryptedStoreWrite", "BM_RawSqliteWrite", "1.5x");
         if (auto it = keeper.medians.find("BM_KeyDerivation"); it != keeper.medians.end())
             std::printf("figure key derivation: %.1f ms (goal <= 50 ms)\n", it->second / 1e6);
         Prefs::Close();

@@ -3,6 +3,8 @@
 // same list; and reading the database file into records against reading its bytes.
 // After the runs it prints one "figure" line per result, from the medians of the repetitions.
 #include <benchmark/benchmark.h>
+
+#include "BenchSupport.h"
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,39 +118,11 @@ void Register(const char* name, void (*fn)(benchmark::State&), benchmark::TimeUn
         ->ReportAggregatesOnly(true);
 }
 
-// Shows the runs as usual and keeps the median real time of each benchmark (in ns).
-class MedianKeeper : public benchmark::ConsoleReporter {
-public:
-    MedianKeeper() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
-                medians[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
-void PrintRatio(const MedianKeeper& k, const char* figure, const char* measured, const char* baseline,
-                const char* goal) {
-    auto m = k.medians.find(measured), b = k.medians.find(baseline);
-    if (m == k.medians.end() || b == k.medians.end() || b->second <= 0) return;
-    std::printf("figure %s: %.2fx (goal <= %s)\n", figure, m->second / b->second, goal);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     // The draw and its baseline take turns, so a slow patch of the machine falls on both.
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    bool given = false;
-    for (char* a : args) given = given || std::string(a).rfind("--benchmark_enable_random_interleaving", 0) == 0;
-    if (!given) args.insert(args.begin() + 1, interleave.data());
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    if (!bench::InitializeInterleaved(argc, argv)) return 1;
 
     std::string pattern = (fs::temp_directory_path() / "vantaro-question-bench-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
@@ -185,15 +159,15 @@ int main(int argc, char** argv) {
         Register("BM_DatabaseLoadAndParse", BM_DatabaseLoadAndParse, benchmark::kMillisecond);
         Register("BM_DatabaseRead", BM_DatabaseRead, benchmark::kMillisecond);
 
-        MedianKeeper keeper;
+        bench::MedianKeeper keeper;
         benchmark::RunSpecifiedBenchmarks(&keeper);
         benchmark::Shutdown();
         std::fflush(stdout);
 
-        PrintRatio(keeper, "question draw vs scan", "BM_QuestionDraw", "BM_PlainScan", "12x");
+        bench::PrintRatio(keeper, "question draw vs scan", "BM_QuestionDraw", "BM_PlainScan", "12x");
         if (auto it = keeper.medians.find("BM_QuestionDraw"); it != keeper.medians.end())
             std::printf("figure question draw: %.3f ms (goal <= 0.25 ms)\n", it->second / 1e6);
-        PrintRatio(keeper, "database parse vs read", "BM_DatabaseLoadAndParse", "BM_DatabaseRead", "10x");
+        bench::PrintRatio(keeper, "database parse vs read", "BM_DatabaseLoadAndParse", "BM_DatabaseRead", "10x");
         bank = nullptr;
         Prefs::Close();
     }
