@@ -17,7 +17,7 @@
 namespace {
 enum class Kind { Quad, Sprite, Text, Particles, Caret };
 
-constexpr size_t kSpriteBudget = size_t(48) << 20;  // bytes of scaled pictures kept
+constexpr size_t kSpriteBudget = size_t(24) << 20;  // bytes of scaled pictures kept
 
 uint64_t Mix(uint64_t h, uint64_t v) { return h ^ (v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2)); }
 uint64_t Bits(float f) {
@@ -57,6 +57,7 @@ struct Renderer::Item {
     std::vector<SDL_Vertex> vertices;  // particles
     std::vector<int> indices;
     int particleTexture = 0;
+    int texWidth = 0, texHeight = 0;  // the picture's size before an animated scale
 };
 
 void Renderer::Fit(int targetWidth, int targetHeight, int& x, int& y, int& width, int& height) {
@@ -102,6 +103,16 @@ SDL_Rect ToPixels(const Rect& r, float sx, float sy) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 Color Times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+// The scale of an object and its parents. A scaled object (a pop or a zoom in a clip, which
+// changes every frame) is drawn from its unscaled picture, stretched, instead of making a
+// picture for every size it passes through.
+Vector2 ScaleOf(const GameObject* o) {
+    Vector2 s{1, 1};
+    for (; o; o = o->parent()) s = {s.x * std::fabs(o->rect.localScale.x), s.y * std::fabs(o->rect.localScale.y)};
+    return s;
+}
+bool Scaled(Vector2 s) { return std::fabs(s.x - 1) > 1e-3f || std::fabs(s.y - 1) > 1e-3f; }
 }  // namespace
 
 void Renderer::AddImage(GameObject* o, Image* image, float alpha) {
@@ -131,6 +142,13 @@ void Renderer::AddImage(GameObject* o, Image* image, float alpha) {
     }
     item.dest = ToPixels(r, sx_, sy_);
     if (item.dest.w <= 0 || item.dest.h <= 0) return;
+    item.texWidth = item.dest.w;
+    item.texHeight = item.dest.h;
+    if (Vector2 scale = ScaleOf(o); Scaled(scale) && scale.x > 0 && scale.y > 0) {
+        // From the unrounded rectangle, so every step of the animation finds the same size.
+        item.texWidth = std::max(1, int(std::lround(r.width / scale.x * sx_)));
+        item.texHeight = std::max(1, int(std::lround(r.height / scale.y * sy_)));
+    }
     if (image->type == ImageType::Filled && image->fillAmount < 1) {
         if (image->fillAmount <= 0) return;
         item.filled = true;
@@ -145,7 +163,8 @@ void Renderer::AddImage(GameObject* o, Image* image, float alpha) {
     item.sprite = sprite;
     item.key = Mix(reinterpret_cast<uintptr_t>(image), 0);
     uint64_t sig = Mix(uint64_t(item.kind), reinterpret_cast<uintptr_t>(sprite.get()));
-    for (uint64_t v : {RectBits(item.dest), uint64_t(item.r) << 24 | item.g << 16 | item.b << 8 | item.a,
+    for (uint64_t v : {RectBits(item.dest), uint64_t(uint32_t(item.texWidth)) << 32 | uint32_t(item.texHeight),
+                       uint64_t(item.r) << 24 | item.g << 16 | item.b << 8 | item.a,
                        uint64_t(item.filled), uint64_t(item.fillMethod), Bits(item.fillAmount), uint64_t(item.fillOrigin),
                        uint64_t(item.clockwise)})
         sig = Mix(sig, v);
@@ -154,18 +173,25 @@ void Renderer::AddImage(GameObject* o, Image* image, float alpha) {
 }
 
 void Renderer::AddText(GameObject* o, Text* text, float alpha) {
-    SDL_Rect rect = ToPixels(o->WorldRect(), sx_, sy_);
+    Rect world = o->WorldRect();
+    SDL_Rect rect = ToPixels(world, sx_, sy_);
     if (rect.w <= 0 || rect.h <= 0) return;
     Uint8 a = Byte(text->color.a * alpha);
     if (a == 0) return;
     SDL_Rect frame{0, 0, frameWidth_, frameHeight_};
-    const RenderedText& rt = text_.Render(*text, rect.w, rect.h, sx_);
+    Vector2 scale = ScaleOf(o);
+    if (!Scaled(scale) || scale.x <= 0 || scale.y <= 0) scale = {1, 1};
+    int baseW = Scaled(scale) ? std::max(1, int(std::lround(world.width / scale.x * sx_))) : rect.w;
+    int baseH = Scaled(scale) ? std::max(1, int(std::lround(world.height / scale.y * sy_))) : rect.h;
+    const RenderedText& rt = text_.Render(*text, baseW, baseH, sx_);
+    auto sized = [&](int v, float by) { return int(std::lround(float(v) * by)); };
     if (rt.texture) {
         Item item;
         item.kind = Kind::Text;
         item.key = Mix(reinterpret_cast<uintptr_t>(text), 0);
         item.texture = rt.texture;
-        item.dest = {rect.x + rt.x, rect.y + rt.y, rt.width, rt.height};
+        item.dest = {rect.x + sized(rt.x, scale.x), rect.y + sized(rt.y, scale.y), sized(rt.width, scale.x),
+                     sized(rt.height, scale.y)};
         item.a = a;
         item.sig = Mix(Mix(rt.key, RectBits(item.dest)), a);
         if (Intersect(item.dest, frame, item.bounds)) items_.push_back(std::move(item));
@@ -178,8 +204,8 @@ void Renderer::AddText(GameObject* o, Text* text, float alpha) {
         Item caret;
         caret.kind = Kind::Caret;
         caret.key = Mix(reinterpret_cast<uintptr_t>(text), 1);
-        caret.dest = {rect.x + std::min(rt.caretX, rect.w - 1), rect.y + rt.caretY, std::max(1, int(std::lround(4 * sx_))),
-                      std::max(1, rt.caretHeight)};
+        caret.dest = {rect.x + std::min(sized(rt.caretX, scale.x), rect.w - 1), rect.y + sized(rt.caretY, scale.y),
+                      std::max(1, int(std::lround(4 * sx_))), std::max(1, sized(rt.caretHeight, scale.y))};
         caret.r = Byte(text->color.r);
         caret.g = Byte(text->color.g);
         caret.b = Byte(text->color.b);
@@ -500,30 +526,36 @@ void Renderer::DrawItem(const Item& item) {
         SDL_RenderFillRect(renderer_, &item.dest);
         return;
     case Kind::Sprite: {
-        SDL_Texture* tex = SpriteAt(item.sprite, item.dest.w, item.dest.h, uint32_t(item.r) << 16 | item.g << 8 | item.b);
+        SDL_Texture* tex =
+            SpriteAt(item.sprite, item.texWidth, item.texHeight, uint32_t(item.r) << 16 | item.g << 8 | item.b);
         if (!tex) return;
         SDL_BlendMode opaque;
         SDL_GetTextureBlendMode(tex, &opaque);
         if (item.a < 255) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         SDL_SetTextureAlphaMod(tex, item.a);
+        bool stretched = item.texWidth != item.dest.w || item.texHeight != item.dest.h;
+        SDL_SetTextureScaleMode(tex, stretched ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
         const SDL_Rect& d = item.dest;
+        const int tw = item.texWidth, th = item.texHeight;
         if (!item.filled) {
             SDL_RenderCopy(renderer_, tex, nullptr, &d);
         } else if (item.fillMethod == FillMethod::Horizontal) {
-            int w = int(std::lround(float(d.w) * item.fillAmount));
-            int from = item.fillOrigin == 1 ? d.w - w : 0;
-            SDL_Rect src{from, 0, w, d.h}, dst{d.x + from, d.y, w, d.h};
+            int w = int(std::lround(float(d.w) * item.fillAmount)), sw = int(std::lround(float(tw) * item.fillAmount));
+            SDL_Rect src{item.fillOrigin == 1 ? tw - sw : 0, 0, sw, th};
+            SDL_Rect dst{d.x + (item.fillOrigin == 1 ? d.w - w : 0), d.y, w, d.h};
             SDL_RenderCopy(renderer_, tex, &src, &dst);
         } else if (item.fillMethod == FillMethod::Vertical) {
-            int h = int(std::lround(float(d.h) * item.fillAmount));
-            int from = item.fillOrigin == 0 ? d.h - h : 0;
-            SDL_Rect src{0, from, d.w, h}, dst{d.x, d.y + from, d.w, h};
+            int h = int(std::lround(float(d.h) * item.fillAmount)), sh = int(std::lround(float(th) * item.fillAmount));
+            SDL_Rect src{0, item.fillOrigin == 0 ? th - sh : 0, tw, sh};
+            SDL_Rect dst{d.x, d.y + (item.fillOrigin == 0 ? d.h - h : 0), d.w, h};
             SDL_RenderCopy(renderer_, tex, &src, &dst);
         } else {
             RadialParts parts = SplitRadial(d, item.fillOrigin, item.clockwise, item.fillAmount, {255, 255, 255, item.a});
-            for (const SDL_Rect& q : parts.quarters) {
+            RadialParts source = SplitRadial({0, 0, tw, th}, item.fillOrigin, item.clockwise, item.fillAmount, {});
+            for (size_t i = 0; i < parts.quarters.size(); ++i) {
+                const SDL_Rect& q = parts.quarters[i];
                 SDL_Rect dst{d.x + q.x, d.y + q.y, q.w, q.h};
-                SDL_RenderCopy(renderer_, tex, &q, &dst);
+                SDL_RenderCopy(renderer_, tex, &source.quarters[i], &dst);
             }
             SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
             if (!parts.indices.empty())
@@ -707,7 +739,7 @@ size_t Renderer::cachedPictureBytes() const {
 // still background must not pay for scaling it again.
 void Renderer::KeepListed() {
     for (const Item& item : previous_) {
-        SpriteKey key{item.sprite.get(), item.dest.w, item.dest.h, uint32_t(item.r) << 16 | item.g << 8 | item.b};
+        SpriteKey key{item.sprite.get(), item.texWidth, item.texHeight, uint32_t(item.r) << 16 | item.g << 8 | item.b};
         if (item.kind == Kind::Particles) key = {item.sprite.get(), item.particleTexture, item.particleTexture, 0xFFFFFF};
         else if (item.kind != Kind::Sprite) continue;
         if (auto it = sprites_.find(key); it != sprites_.end()) it->second.lastUse = clock_;

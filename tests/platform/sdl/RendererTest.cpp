@@ -284,7 +284,7 @@ TEST_F(RenderFixture, AColourAnimationKeepsTheScaledPicturesWithinTheirBudget) {
         flash->color = {1, float(i % 100) / 100.f, float(i / 100), 1};
         Frame();
     }
-    EXPECT_LE(renderer->cachedPictureBytes(), size_t(48) << 20);
+    EXPECT_LE(renderer->cachedPictureBytes(), size_t(24) << 20);
     // The background behind it stays cached all along: only the resized picture is scaled.
     flash->color = Color::White();
     o->rect.sizeDelta = {500, 500};
@@ -318,4 +318,25 @@ TEST_F(RenderFixture, ScaledPicturesKeepCleanEdges) {
     EXPECT_LE(mixed, 2);  // the edge is sharp, one pixel or two
     EXPECT_TRUE(Near(At(55, 70), {255, 255, 255}, 2));
     EXPECT_TRUE(Near(At(85, 70), {255, 0, 0}, 2));
+}
+
+// A pop animation stretches the unscaled picture and text instead of making new ones.
+TEST_F(RenderFixture, AScaleAnimationReusesTheUnscaledPicture) {
+    GameObject* o = Place("Window", {240, 660, 600, 600});
+    AddImage(o, SolidSprite(kOrange));
+    AddText(Place("Title", {260, 680, 560, 100}, o), "Ladder");
+    o->rect.pivot = {0.5f, 0.5f};
+    o->rect.anchoredPosition = {540, 960};
+    w.Wake(o);
+    Frame();
+    for (float s = 0.5f; s <= 1.0f; s += 0.05f) {
+        o->rect.localScale = {s, s};
+        Frame();
+        EXPECT_EQ(renderer->stats().scaled, 0) << s;
+        EXPECT_LE(renderer->text().cachedCount(), 1u) << s;
+        // The window covers its scaled rectangle around the centre, and nothing beyond.
+        float half = 300 * s;
+        EXPECT_TRUE(Near(At(int((540 - half + 6) / 2), 480), kOrange)) << s;
+        EXPECT_TRUE(Near(At(int((540 - half - 6) / 2), 480), {0, 0, 0})) << s;
+    }
 }
