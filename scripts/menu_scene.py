@@ -323,6 +323,9 @@ def parts():
                                                             "color": WHITE}})
         sets.append({"path": p + "/closeLabel", "type": "Text", "fields": {"color": NAVY}})
     sets.append({"path": m + "/Daily/Lifes", "type": "Text", "fields": {"color": GOLD}})
+    # The answers wear the skin's answer pictures: untinted.
+    for x in "ABCD":
+        sets.append({"path": "Canvas/Game/Quest/Answer" + x, "type": "Image", "fields": {"color": WHITE}})
     adds = [{"parent": "Systems", "object": {"name": "DailyRewardSingleton", "components": [reward]}},
             {"parent": "Systems", "object": {"name": "SkinsControl", "components": [skins]}},
             {"parent": "Systems", "object": {"name": "OneSignalInit", "components": [{"type": "OneSignalInit"}]}}]
@@ -386,8 +389,14 @@ def merge(scene, p):
     return scene
 
 
-def write(path, data):
-    Path(path).write_text(json.dumps(data, indent=2, ensure_ascii=False) + "\n")
+def write(path, data, indent=2):
+    Path(path).write_text(json.dumps(data, indent=indent, ensure_ascii=False) + "\n")
+
+
+def indent_of(text):
+    """The indent the file is written with, so a rewrite changes only what was added."""
+    second = text.split("\n", 2)[1] if text.count("\n") > 1 else ""
+    return max(1, len(second) - len(second.lstrip(" ")))
 
 
 def main(argv):
@@ -395,7 +404,8 @@ def main(argv):
         write(argv[2] if len(argv) > 2 else ROOT / "content/scenes/MenuParts.json", parts())
     elif len(argv) >= 2 and argv[1] == "apply":
         path = argv[2] if len(argv) > 2 else ROOT / "content/scenes/Game.json"
-        write(path, merge(json.loads(Path(path).read_text()), parts()))
+        text = Path(path).read_text()
+        write(path, merge(json.loads(text), parts()), indent_of(text))
     elif len(argv) == 5 and argv[1] == "merge":
         write(argv[4], merge(json.loads(Path(argv[2]).read_text()), json.loads(Path(argv[3]).read_text())))
     else:

@@ -58,6 +58,9 @@ protected:
         PlayerPrefs::SetString("language", "EN");
         ads = &AdsFake::Install();
         services = &GameServicesFake::Install();
+        // The start-up offers would cover the menu: the daily reward is taken and the rate prompt answered.
+        EncryptedPrefs::SetString("rewardTime", "2099-01-01T00:00:00");
+        PlayerPrefs::SetInt("dontShowRate", 1);
         ASSERT_TRUE(tw->LoadScene("Game"));
         tw.Frames(2);
         logic = tw->FindObjectOfType<GameLogic>(true);
