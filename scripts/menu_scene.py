@@ -266,7 +266,8 @@ def parts():
     skins = {
         "type": "SkinsControl", **skin_fields(),
         "moneyText": m + "/Skins/Money",
-        "bgImages": [m],
+        "bgImages": [m, "Canvas/Game"],
+        "audienceVoteFronts": ["Canvas/Zal/Bars/%s/Bar" % x for x in "ABCD"],
         "answerButtons": ["Canvas/Game/Quest/Answer" + x for x in "ABCD"],
         "orangeTexts": [m + "/Bank", m + "/Reward/Timer", m + "/Daily/Lifes"],
         "rateStarsImage": m + "/RateUs/Stars/Star2",
@@ -323,6 +324,7 @@ def parts():
                                                             "color": WHITE}})
         sets.append({"path": p + "/closeLabel", "type": "Text", "fields": {"color": NAVY}})
     sets.append({"path": m + "/Daily/Lifes", "type": "Text", "fields": {"color": GOLD}})
+    sets.append({"path": "Canvas/Game", "type": "Image", "fields": {"color": WHITE}})
     # The answers wear the skin's answer pictures: untinted.
     for x in "ABCD":
         sets.append({"path": "Canvas/Game/Quest/Answer" + x, "type": "Image", "fields": {"color": WHITE}})
