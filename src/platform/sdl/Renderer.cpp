@@ -80,6 +80,24 @@ void Renderer::BuildList(int width, int height) {
     for (Button* b : World::Current().FindObjectsOfType<Button>())
         if (b->enabled() && b->graphic()) buttonFor_[b->graphic()] = b;
     for (auto& root : World::Current().roots()) Visit(root.get(), 1.0f);
+    // Whatever lies under an opaque picture covering the whole frame is never seen (the menu
+    // and its effects under the game panel): it is neither drawn nor watched for changes.
+    SDL_Rect frame{0, 0, width, height};
+    for (size_t i = items_.size(); i-- > 1;) {
+        const Item& item = items_[i];
+        if (item.a != 255 || item.filled || !SDL_RectEquals(&item.bounds, &frame)) continue;
+        bool opaque = item.kind == Kind::Quad;
+        if (item.kind == Kind::Sprite)
+            if (SDL_Texture* tex = SpriteAt(item.sprite, item.texWidth, item.texHeight,
+                                            uint32_t(item.r) << 16 | item.g << 8 | item.b)) {
+                SDL_BlendMode mode;
+                opaque = SDL_GetTextureBlendMode(tex, &mode) == 0 && mode == SDL_BLENDMODE_NONE;
+            }
+        if (opaque) {
+            items_.erase(items_.begin(), items_.begin() + long(i));
+            break;
+        }
+    }
 }
 
 void Renderer::Visit(GameObject* o, float alpha) {

@@ -340,3 +340,29 @@ TEST_F(RenderFixture, AScaleAnimationReusesTheUnscaledPicture) {
         EXPECT_TRUE(Near(At(int((540 - half - 6) / 2), 480), {0, 0, 0})) << s;
     }
 }
+
+// The menu's falling money goes on under the game panel: nobody sees it, so it costs nothing.
+TEST_F(RenderFixture, WhatAnOpaquePanelCoversIsNeitherDrawnNorWatched) {
+    GameObject* menu = Place("Menu", {0, 0, 1080, 1920});
+    auto* money = Place("Money", {0, 0, 1080, 100}, menu)->AddComponent<ParticleSystem>();
+    money->colors = {{0, 1, 0, 1}};
+    money->emissionRate = 0;
+    money->speedMin = money->speedMax = 200;
+    money->gravity = {0, 0};
+    money->lifetimeMin = money->lifetimeMax = 100;
+    GameObject* panel = Place("Game", {0, 0, 1080, 1920});
+    AddImage(panel, SolidSprite(kBlue));
+    w.Wake(menu);
+    w.Wake(panel);
+    money->Emit(20);
+    Frame();
+    for (int i = 0; i < 3; ++i) {
+        w.Frames(1);
+        Frame();
+        EXPECT_EQ(renderer->stats().drawn, 0);
+        EXPECT_FALSE(renderer->stats().fullRedraw);
+    }
+    panel->SetActive(false);
+    Frame();
+    EXPECT_GT(Count({0, 0, 1080, 1920}, [](Rgb c) { return c.g > 200 && c.r < 50; }), 50);
+}
