@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "menu/Localisation.h"
@@ -27,65 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Json ReadJson(const fs::path& path) {
-    std::ifstream in(path);
-    return Json::parse(in);
-}
-
-Json* FindObject(Json& scene, const std::string& path) {
-    Json* level = &scene["objects"];
-    Json* node = nullptr;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        std::string name = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        node = nullptr;
-        for (auto& o : *level)
-            if (o["name"] == name) node = &o;
-        if (!node) return nullptr;
-        if (!node->contains("children")) (*node)["children"] = Json::array();
-        level = &(*node)["children"];
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return node;
-}
-
-// The shipped scene, with the menu's parts merged in while they are kept apart from it.
-Json MenuScene() {
-    Json scene = ReadJson(VANTARO_SOURCE_DIR "/content/scenes/Game.json");
-    fs::path partsPath = VANTARO_SOURCE_DIR "/content/scenes/MenuParts.json";
-    if (!fs::exists(partsPath)) return scene;
-    Json parts = ReadJson(partsPath);
-    for (auto& [name, m] : parts["materials"].items()) scene["materials"][name] = m;
-    for (auto& add : parts["add"]) {
-        Json* parent = FindObject(scene, add["parent"]);
-        if (!parent) throw std::runtime_error("no parent " + add["parent"].dump());
-        Json& kids = (*parent)["children"];
-        const Json& obj = add["object"];
-        for (size_t i = 0; i < kids.size(); ++i)
-            if (kids[i]["name"] == obj["name"]) kids.erase(i--);
-        size_t at = kids.size();
-        for (size_t i = 0; i < kids.size(); ++i)
-            if (add.contains("before") && kids[i]["name"] == add["before"]) at = std::min(at, i);
-        kids.insert(kids.begin() + static_cast<std::ptrdiff_t>(at), obj);
-    }
-    for (auto& set : parts["set"]) {
-        Json* node = FindObject(scene, set["path"]);
-        if (!node) throw std::runtime_error("no object " + set["path"].dump());
-        Json& comps = (*node)["components"];
-        Json* comp = nullptr;
-        for (auto& c : comps)
-            if (c["type"] == set["type"]) comp = &c;
-        if (!comp) {
-            comps.push_back({{"type", set["type"]}});
-            comp = &comps.back();
-        }
-        comp->update(set["fields"]);
-    }
-    return scene;
-}
-
 class MenuSceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -101,7 +44,7 @@ protected:
         Application::SetHost(nullptr);
     }
     void Load() {
-        ASSERT_TRUE(tw.Load("Game", MenuScene()));
+        ASSERT_TRUE(tw->LoadScene("Game"));
         tw.Frames(2);
     }
     GameObject* Obj(const std::string& path) {
@@ -244,7 +187,7 @@ protected:
 TEST_P(MenuEditionTest, TheMenuShowsTheEditionsTexts) {
     std::string lang = GetParam();
     PlayerPrefs::SetString("language", lang);
-    ASSERT_TRUE(tw.Load("Game", MenuScene()));
+    ASSERT_TRUE(tw->LoadScene("Game"));
     tw.Frames(2);
     auto* loc = Localisation::_instance;
     ASSERT_TRUE(loc);
@@ -282,9 +225,8 @@ std::vector<Json> RunConsole(const std::string& script, const std::string& optio
     fs::path dir = fs::temp_directory_path() / ("vantaro-menu-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    std::ofstream(dir / "MenuShots.json") << MenuScene().dump();
     std::ofstream(dir / "script.txt") << script << "quit\n";
-    std::string cmd = "VANTARO_SCENE_PATH='" + dir.string() + "' '" VANTARO_HEADLESS_EXE "' --scene MenuShots " +
+    std::string cmd = std::string("'") + VANTARO_HEADLESS_EXE + "' --scene Game " +
                       options + " --data '" + (dir / "data").string() + "' < '" + (dir / "script.txt").string() +
                       "' > '" + (dir / "answers.txt").string() + "' 2>/dev/null";
     std::vector<Json> answers;
