@@ -58,6 +58,7 @@ struct Renderer::Item {
     std::vector<int> indices;
     int particleTexture = 0;
     int texWidth = 0, texHeight = 0;  // the picture's size before an animated scale
+    std::vector<SDL_Rect> parts;      // particles: each one's box, so a few small ones stay small
 };
 
 void Renderer::Fit(int targetWidth, int targetHeight, int& x, int& y, int& width, int& height) {
@@ -257,12 +258,16 @@ void Renderer::AddParticles(GameObject* /*o*/, ParticleSystem* system, float alp
         const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
         const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
         int base = int(item.vertices.size());
+        float pMinX = 1e9f, pMinY = 1e9f, pMaxX = -1e9f, pMaxY = -1e9f;
         for (int k = 0; k < 4; ++k) {
             float px = cx + corners[k][0] * cs - corners[k][1] * sn;
             float py = cy + corners[k][0] * sn + corners[k][1] * cs;
             item.vertices.push_back({{px, py}, c, {uv[k][0], uv[k][1]}});
             minX = std::min(minX, px), minY = std::min(minY, py), maxX = std::max(maxX, px), maxY = std::max(maxY, py);
+            pMinX = std::min(pMinX, px), pMinY = std::min(pMinY, py), pMaxX = std::max(pMaxX, px), pMaxY = std::max(pMaxY, py);
         }
+        item.parts.push_back({int(std::floor(pMinX)) - 1, int(std::floor(pMinY)) - 1, int(std::ceil(pMaxX - pMinX)) + 3,
+                              int(std::ceil(pMaxY - pMinY)) + 3});
         for (int k : {0, 1, 2, 0, 2, 3}) item.indices.push_back(base + k);
         sig = Mix(Mix(Mix(sig, Bits(cx)), Mix(Bits(cy), Bits(half))), Mix(Bits(rad), uint64_t(c.r) << 24 | c.g << 16 | c.b << 8 | c.a));
     }
@@ -613,6 +618,19 @@ void Renderer::DrawItems(const SDL_Rect* clip) {
 namespace {
 // Everything that changed between two lists, as a few rectangles; false when the whole
 // frame should be drawn again (order changed, or most of it changed anyway).
+// Where an item's pixels are: its particles' boxes when it has a few, else its bounds.
+template <class ItemT>
+void AddArea(const ItemT& item, std::vector<SDL_Rect>& rects) {
+    if (item.parts.empty() || item.parts.size() > 48) {
+        rects.push_back(item.bounds);
+        return;
+    }
+    for (const SDL_Rect& r : item.parts) {
+        SDL_Rect clipped;
+        if (Intersect(r, item.bounds, clipped)) rects.push_back(clipped);
+    }
+}
+
 template <class ItemT>
 bool DirtyRects(const std::vector<ItemT>& previous, const std::vector<ItemT>& current, int width, int height,
                 std::vector<SDL_Rect>& rects) {
@@ -627,7 +645,7 @@ bool DirtyRects(const std::vector<ItemT>& previous, const std::vector<ItemT>& cu
     for (const auto& item : current) {
         auto it = before.find(item.key);
         if (it == before.end()) {
-            rects.push_back(item.bounds);
+            AddArea(item, rects);
             continue;
         }
         // Items kept in another order would need the overlaps redrawn: draw everything.
@@ -637,13 +655,18 @@ bool DirtyRects(const std::vector<ItemT>& previous, const std::vector<ItemT>& cu
         seen[it->second] = true;
         const auto& old = previous[it->second];
         if (old.sig != item.sig || !SDL_RectEquals(&old.bounds, &item.bounds)) {
-            rects.push_back(old.bounds);
-            rects.push_back(item.bounds);
+            AddArea(old, rects);
+            AddArea(item, rects);
         }
     }
     for (size_t i = 0; i < previous.size(); ++i)
-        if (!seen[i]) rects.push_back(previous[i].bounds);
+        if (!seen[i]) AddArea(previous[i], rects);
     // Merge touching rectangles; many small ones become their bounding box.
+    if (rects.size() > 192) {
+        SDL_Rect all = rects[0];
+        for (auto& r : rects) all = Union(all, r);
+        rects.assign(1, all);
+    }
     for (bool merged = true; merged;) {
         merged = false;
         for (size_t i = 0; i < rects.size() && !merged; ++i)
@@ -656,7 +679,7 @@ bool DirtyRects(const std::vector<ItemT>& previous, const std::vector<ItemT>& cu
                 }
             }
     }
-    if (rects.size() > 16) {
+    if (rects.size() > 48) {
         SDL_Rect all = rects[0];
         for (auto& r : rects) all = Union(all, r);
         rects.assign(1, all);

@@ -366,3 +366,32 @@ TEST_F(RenderFixture, WhatAnOpaquePanelCoversIsNeitherDrawnNorWatched) {
     Frame();
     EXPECT_GT(Count({0, 0, 1080, 1920}, [](Rgb c) { return c.g > 200 && c.r < 50; }), 50);
 }
+
+// Falling money over the menu redraws only around each coin, and the result is exact.
+TEST_F(RenderFixture, AFewMovingParticlesRedrawOnlyAroundThemselves) {
+    GameObject* menu = Place("Menu", {0, 0, 1080, 1920});
+    AddImage(menu, SolidSprite(kBlue));
+    auto* money = Place("Money", {0, 0, 1080, 1200}, menu)->AddComponent<ParticleSystem>();
+    money->colors = {{1, 0.8f, 0.1f, 1}};
+    money->emissionRate = 0;
+    money->speedMin = money->speedMax = 120;
+    money->lifetimeMin = money->lifetimeMax = 100;
+    w.Wake(menu);
+    money->Emit(12);
+    Frame();
+    for (int i = 0; i < 5; ++i) {
+        w.Frames(1);
+        Frame();
+        EXPECT_FALSE(renderer->stats().fullRedraw);
+        EXPECT_GT(renderer->stats().dirtyRects, 1);
+    }
+    auto partial = Pixels();
+    Renderer fresh(sdl);
+    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+    SDL_RenderClear(sdl);
+    fresh.DrawDirect(0, 0, 540, 960);
+    auto full = Pixels();
+    size_t differing = 0;
+    for (size_t i = 0; i < full.size(); ++i) differing += (full[i] & 0xFFFFFF) != (partial[i] & 0xFFFFFF);
+    EXPECT_EQ(differing, 0u);
+}
