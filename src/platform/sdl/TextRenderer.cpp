@@ -473,6 +473,17 @@ RenderedText TextRenderer::Build(const Text& text, int rectWidth, int rectHeight
     if (pick.empty()) pick = PickFaces(cps, fonts);
     Layout layout(cps, pick, fonts);
     Block block = LayOut(layout, rectWidth, text.lineSpacing);
+    // Lines below the rectangle are left out, as a text's vertical overflow truncates; the
+    // first line always shows.
+    if (block.height > rectHeight && block.lines.size() > 1) {
+        size_t fit = size_t(std::max(1, (rectHeight - block.fontHeight) / block.lineSkip + 1));
+        if (fit < block.lines.size()) {
+            block.lines.resize(fit);
+            block.width = 0;
+            for (auto& l : block.lines) block.width = std::max(block.width, l.width);
+            block.height = int(fit - 1) * block.lineSkip + block.fontHeight;
+        }
+    }
     out.pixelSize = px;
 
     int h = int(text.alignment) % 3, v = int(text.alignment) / 3;  // 0 left/upper, 1 centre, 2 right/lower

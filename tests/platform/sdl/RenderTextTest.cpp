@@ -90,6 +90,17 @@ TEST_F(RenderFixture, LongTextsWrapInsideTheirRectangle) {
     EXPECT_GE(r.x, 0);
 }
 
+TEST_F(RenderFixture, LinesBelowTheRectangleAreLeftOut) {
+    Text t = MakeText("One two three four five six seven eight nine ten eleven twelve thirteen fourteen");
+    const RenderedText& all = renderer->text().Render(t, 300, 1000, 1.0f);
+    const RenderedText& cut = renderer->text().Render(t, 300, 130, 1.0f);
+    EXPECT_GT(all.height, 130);
+    EXPECT_LE(cut.height, 130);
+    EXPECT_GT(cut.height, 40);  // still as many whole lines as fit
+    const RenderedText& tiny = renderer->text().Render(t, 300, 10, 1.0f);
+    EXPECT_GT(tiny.height, 10);  // one line shows even when none fits
+}
+
 TEST_F(RenderFixture, BestFitShrinksUntilTheTextFitsAndNoWordIsCut) {
     Text t = MakeText("Extraordinarily long question text that would never fit at its largest size");
     t.resizeTextForBestFit = true;
@@ -104,7 +115,7 @@ TEST_F(RenderFixture, BestFitShrinksUntilTheTextFitsAndNoWordIsCut) {
     t.resizeTextMinSize = t.resizeTextMaxSize = fitted.pixelSize + 1;
     t.resizeTextForBestFit = false;
     t.fontSize = fitted.pixelSize + 2;
-    const RenderedText& bigger = renderer->text().Render(t, 600, 150, 1.0f);
+    const RenderedText& bigger = renderer->text().Render(t, 600, 1000, 1.0f);  // tall: nothing left out
     EXPECT_GT(bigger.height, 150);
 
     Text shortText = MakeText("Yes");
