@@ -25,6 +25,7 @@ VANTARO_ENGINE_TYPE(Text, "Graphic") {
 VANTARO_ENGINE_TYPE(Image, "Graphic") {
     t.Field("sprite", &Image::sprite);
     t.Field("type", &Image::type);
+    t.Field("imageType", &Image::type);  // "type" names the component in scene files
     t.Field("fillMethod", &Image::fillMethod);
     t.Field("fillAmount", &Image::fillAmount);
     t.Field("fillClockwise", &Image::fillClockwise);

@@ -1,0 +1,303 @@
+// The game as a player sees it, drawn with no display: a series of pictures of the main moments
+// kept for review (screenshots/ in the build folder), and the longest texts of every edition laid
+// out inside their boxes on a phone-sized screen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/ads/AdsFake.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/EnginePaths.h"
+#include "platform/gameservices/GameServicesFake.h"
+#include "platform/prefs/Money.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "platform/sdl/Offscreen.h"
+#include "platform/sdl/RenderFixture.h"
+#include "quiz/GameUI.h"
+#include "quiz/QuestDatabase.h"
+#include "quiz/QuestionsHolder.h"
+#include "progress/SkinsControl.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+const char* kEditions[] = {"EN", "BR", "CO", "DE", "ES", "FR", "GB", "GR", "HU",
+                           "IT", "NL", "PL", "PR", "RO", "RU", "TR", "VI"};
+const char* kLetters[] = {"A", "B", "C", "D"};
+
+Json ReadJson(const fs::path& path) {
+    std::ifstream in(path);
+    return Json::parse(in);
+}
+
+Json* FindObject(Json& scene, const std::string& path) {
+    Json* level = &scene["objects"];
+    Json* node = nullptr;
+    for (size_t start = 0; start <= path.size();) {
+        size_t end = path.find('/', start);
+        std::string name = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        node = nullptr;
+        for (auto& o : *level)
+            if (o["name"] == name) node = &o;
+        if (!node) return nullptr;
+        if (!node->contains("children")) (*node)["children"] = Json::array();
+        level = &(*node)["children"];
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return node;
+}
+
+// The shipped scene, with the menu's windows merged in while they are still kept apart from it
+// (merging them again changes nothing).
+Json GameScene() {
+    Json scene = ReadJson(VANTARO_SOURCE_DIR "/content/scenes/Game.json");
+    fs::path partsPath = VANTARO_SOURCE_DIR "/content/scenes/MenuParts.json";
+    if (!fs::exists(partsPath)) return scene;
+    Json parts = ReadJson(partsPath);
+    for (auto& [name, m] : parts["materials"].items()) scene["materials"][name] = m;
+    for (auto& add : parts["add"]) {
+        Json* parent = FindObject(scene, add["parent"]);
+        if (!parent) continue;
+        Json& kids = (*parent)["children"];
+        const Json& obj = add["object"];
+        bool replaced = false;
+        for (auto& kid : kids)
+            if (kid["name"] == obj["name"]) kid = obj, replaced = true;
+        if (!replaced) kids.push_back(obj);
+    }
+    for (auto& set : parts["set"]) {
+        Json* node = FindObject(scene, set["path"]);
+        if (!node) continue;
+        bool found = false;
+        for (auto& c : (*node)["components"])
+            if (c["type"] == set["type"]) c.update(set["fields"]), found = true;
+        if (!found) (*node)["components"].push_back(Json{{"type", set["type"]}}), (*node)["components"].back().update(set["fields"]);
+    }
+    return scene;
+}
+
+size_t Chars(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// The longest question and the four longest answers of all editions.
+struct Longest {
+    std::string question;
+    std::string answers[4];
+};
+Longest LongestTexts() {
+    Longest l;
+    std::vector<std::string> answers;
+    for (const char* e : kEditions) {
+        std::ifstream in(VANTARO_SOURCE_DIR "/content/questions/database" + std::string(e) + ".json");
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        for (const Quest& q : QuestDatabase::Parse(text).questions.questions) {
+            if (Chars(q.Question) > Chars(l.question)) l.question = q.Question;
+            for (const std::string* a : {&q.Answer1, &q.Answer2, &q.Answer3, &q.Answer4}) answers.push_back(*a);
+        }
+    }
+    std::sort(answers.begin(), answers.end(), [](auto& a, auto& b) { return Chars(a) > Chars(b); });
+    for (size_t i = 0; i < 4 && i < answers.size(); ++i) l.answers[i] = answers[i];
+    return l;
+}
+
+// Every rung holds the same question; the right answer is the second.
+QuestJson Bank(const std::string& question, const std::string (&answers)[4]) {
+    QuestJson db;
+    for (int d = 1; d <= 15; ++d)
+        for (int k = 0; k < 2; ++k) {
+            Quest q;
+            q.id = 100 + d * 2 + k;
+            q.Question = question;
+            q.Answer1 = answers[0];
+            q.Answer2 = answers[1];
+            q.Answer3 = answers[2];
+            q.Answer4 = answers[3];
+            q.difficulty = d;
+            q.correctAnswer = 2;
+            q.percent = "62";
+            db.questions.push_back(q);
+        }
+    return db;
+}
+
+struct ScreenshotSeries : RenderFixture {
+    GameUI* ui = nullptr;
+
+    void SetUp() override {
+        RenderFixture::SetUp();
+        Application::Configure("", EnginePaths::DefaultStreamingAssets());
+        PlayerPrefs::SetString("language", "EN");
+        AdsFake::Install().SetFill(AdKind::Rewarded, true);  // so the daily reward is offered
+        GameServicesFake::Install();
+    }
+    void TearDown() override {
+        AdNetworks::Install(nullptr, nullptr);
+        RenderFixture::TearDown();
+    }
+    void Load(const std::string& question, const std::string (&answers)[4]) {
+        ASSERT_TRUE(w.Load("Game", GameScene()));
+        w.Frames(2);
+        ui = w->FindObjectOfType<GameUI>(true);
+        auto* bank = w->FindObjectOfType<QuestionsHolder>(true);
+        ASSERT_TRUE(ui && bank);
+        bank->questions = Bank(question, answers);
+        bank->questionsForDiff.clear();
+    }
+    bool Click(const std::string& path) {
+        std::string reason;
+        bool ok = w->events().ClickObject(w->Find(path), &reason);
+        EXPECT_TRUE(ok) << path << ": " << reason;
+        return ok;
+    }
+    bool Active(const std::string& path) {
+        auto* o = w->Find(path);
+        return o && o->activeInHierarchy();
+    }
+    void StartClassic() {
+        Click("Canvas/Menu/Play");
+        w.Seconds(0.5);
+        Click("Canvas/Menu/Modes/Classic");
+        w.Seconds(0.5);
+        if (Active("Canvas/Game/Tutorial")) Click("Canvas/Game/Tutorial/Close");
+        w.Seconds(1.5);  // the panel's entry animation
+    }
+    std::string Answer(int i) { return std::string("Canvas/Game/Quest/Answer") + kLetters[i]; }
+    std::string Shot(const std::string& name, int width = 1080, int height = 1920) {
+        fs::create_directories(VANTARO_BUILD_DIR "/screenshots");
+        std::string file = VANTARO_BUILD_DIR "/screenshots/" + name + ".png";
+        std::string error;
+        EXPECT_TRUE(RenderToPng(file, width, height, error)) << name << ": " << error;
+        return file;
+    }
+    // Pixels of a canvas rectangle that differ between two drawings.
+    int Differing(const std::vector<Uint32>& a, const std::vector<Uint32>& b, const Rect& r) {
+        float s = float(surface->w) / 1080.f;
+        int stride = surface->pitch / 4, n = 0;
+        int x0 = std::max(0, int(r.x * s)), y0 = std::max(0, int(r.y * s));
+        int x1 = std::min(surface->w, int((r.x + r.width) * s)), y1 = std::min(surface->h, int((r.y + r.height) * s));
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += (a[size_t(y * stride + x)] & 0xFFFFFF) != (b[size_t(y * stride + x)] & 0xFFFFFF);
+        return n;
+    }
+};
+
+// Width and height of a PNG from its header.
+std::pair<int, int> PngSize(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char h[24] = {};
+    in.read(reinterpret_cast<char*>(h), sizeof h);
+    if (!in || h[1] != 'P' || h[2] != 'N' || h[3] != 'G') return {0, 0};
+    auto be = [&](int at) { return int(h[at]) << 24 | int(h[at + 1]) << 16 | int(h[at + 2]) << 8 | int(h[at + 3]); };
+    return {be(16), be(20)};
+}
+}  // namespace
+
+TEST_F(ScreenshotSeries, TheMainMomentsOfAGameAndTheMenuAreSavedAtTheAskedSize) {
+    const std::string answers[4] = {"Venus", "Mars", "Jupiter", "Mercury"};
+    Money::WriteTotal("newPlayerMoney", 250000);
+    Load("Which planet is known as the red planet?", answers);
+    std::vector<std::string> files;
+    files.push_back(Shot("menu", 540, 960));
+    w.Seconds(2.5);  // a due reward opens its window after the start-up
+    if (Active("Canvas/Menu/DailyReward")) {
+        files.push_back(Shot("menu_daily_reward"));
+        Click("Canvas/Menu/DailyReward/Take");
+        w.Seconds(1);
+    }
+    if (w->Find("Canvas/Menu/Settings/Sound")) {
+        Click("Canvas/Menu/SettingsButton");
+        w.Seconds(1);
+        files.push_back(Shot("menu_settings"));
+        Click("Canvas/Menu/Settings/Close");
+        w.Seconds(1);
+    }
+    if (auto* skins = w->FindObjectOfType<SkinsControl>(true); skins && w->Find("Canvas/Menu/Shop")) {
+        Click("Canvas/Menu/Shop");
+        w.Seconds(1);
+        files.push_back(Shot("menu_skins_show"));
+        skins->SetSkinButton("green");
+        w.Frames(1);
+        files.push_back(Shot("menu_skins_green"));
+        skins->SetSkinButton("show");
+        skins->HideSkinMenu();
+        w.Seconds(1);
+    }
+    StartClassic();
+    files.push_back(Shot("game_question"));
+    ASSERT_TRUE(Click("Canvas/Game/Lifelines/Zal"));
+    w.Seconds(3);
+    files.push_back(Shot("game_audience"));
+    if (Active("Canvas/Zal/Ok")) Click("Canvas/Zal/Ok");
+    w.Seconds(1);
+    ASSERT_TRUE(Click("Canvas/Game/Lifelines/Call"));
+    w.Seconds(3);
+    files.push_back(Shot("game_call"));
+    if (Active("Canvas/Call/Ok")) Click("Canvas/Call/Ok");
+    w.Seconds(1);
+    ASSERT_TRUE(Click("Canvas/Game/Lifelines/Fifty"));
+    w.Seconds(1);
+    files.push_back(Shot("game_lifelines_used", 540, 960));
+    int right = -1;
+    for (int i = 0; i < 4; ++i)
+        if (w->Find(Answer(i) + "/Text")->GetComponent<Text>()->text == "Mars") right = i;
+    ASSERT_GE(right, 0);
+    ASSERT_TRUE(Click(Answer(right)));
+    w.Seconds(0.2);
+    files.push_back(Shot("game_answer_selected", 540, 960));
+    w.Seconds(4.15);  // the verdict, the window opening and the prize counting up
+    files.push_back(Shot("game_ladder"));
+    ASSERT_TRUE(Click("Canvas/Ladder/Continue"));
+    w.Seconds(1);
+    int wrong = -1;
+    for (int i = 0; i < 4 && wrong < 0; ++i) {
+        const std::string& t = w->Find(Answer(i) + "/Text")->GetComponent<Text>()->text;
+        if (!t.empty() && t != "Mars") wrong = i;
+    }
+    ASSERT_GE(wrong, 0);
+    ASSERT_TRUE(Click(Answer(wrong)));
+    w.Seconds(3);
+    files.push_back(Shot("game_lost", 540, 960));
+    // The end control takes taps once the offer to continue has run out.
+    std::string reason;
+    for (int i = 0; i < 40 && !w->events().ClickObject(w->Find("Canvas/Game/EndControls/EndGame"), &reason); ++i)
+        w.Seconds(0.5);
+    w.Seconds(2);
+    ASSERT_TRUE(Active("Canvas/EndWindow")) << reason;
+    files.push_back(Shot("game_end"));
+    for (const std::string& f : files) {
+        bool half = f.find("menu.png") != std::string::npos || f.find("_used") != std::string::npos ||
+                    f.find("_selected") != std::string::npos || f.find("_lost") != std::string::npos;
+        EXPECT_EQ(PngSize(f), half ? std::make_pair(540, 960) : std::make_pair(1080, 1920)) << f;
+    }
+}
+
+// At 540×960 the longest question and answers of all editions stay inside their boxes.
+TEST_F(ScreenshotSeries, TheLongestTextsOfAllEditionsFitTheirBoxesOnAPhone) {
+    Longest l = LongestTexts();
+    ASSERT_FALSE(l.question.empty());
+    Load(l.question, l.answers);
+    StartClassic();
+    Shot("game_longest_texts", 540, 960);
+    std::vector<std::pair<std::string, Text*>> boxes{
+        {"Canvas/Game/Quest/Question", w->Find("Canvas/Game/Quest/Question/Text")->GetComponent<Text>()}};
+    for (int i = 0; i < 4; ++i) boxes.push_back({Answer(i), w->Find(Answer(i) + "/Text")->GetComponent<Text>()});
+    Frame();
+    auto with = Pixels();
+    std::vector<std::string> saved;
+    for (auto& [path, t] : boxes) saved.push_back(std::exchange(t->text, ""));
+    Frame();
+    auto without = Pixels();
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        Rect box = w->Find(boxes[i].first)->WorldRect();
+        Rect around{box.x - 60, box.y - 60, box.width + 120, box.height + 120};
+        int inside = Differing(with, without, box);
+        EXPECT_GT(inside, 200) << saved[i];
+        EXPECT_EQ(Differing(with, without, around), inside) << saved[i];
+    }
+}
