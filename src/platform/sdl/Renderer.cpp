@@ -283,8 +283,7 @@ void Renderer::AddParticles(GameObject* /*o*/, ParticleSystem* system, float alp
 
 // ---- sprites and resampling -------------------------------------------------------------
 namespace {
-// Per-axis filter taps: a tent as wide as the scale going down (an average of the pixels
-// covered), bilinear going up.
+// Per-axis filter taps: an area average going down, bilinear going up.
 struct Taps {
     std::vector<int> first, count;
     std::vector<float> weights;
@@ -299,6 +298,19 @@ Taps MakeTaps(int from, int to) {
     t.count.resize(size_t(to));
     t.weights.assign(size_t(to) * size_t(t.stride), 0.f);
     for (int i = 0; i < to; ++i) {
+        if (scale > 1) {
+            // Going down: the average of the source pixels the target pixel covers, each by
+            // the share of it that is covered.
+            float lo = float(i) * scale, hi = std::min(float(from), lo + scale);
+            int first = std::min(from - 1, int(lo)), n = 0;
+            for (int j = first; j < from && float(j) < hi && n < t.stride; ++j, ++n)
+                t.weights[size_t(i) * size_t(t.stride) + size_t(n)] =
+                    (std::min(hi, float(j + 1)) - std::max(lo, float(j))) / (hi - lo);
+            t.first[size_t(i)] = first;
+            t.count[size_t(i)] = std::max(1, n);
+            if (n == 0) t.weights[size_t(i) * size_t(t.stride)] = 1;
+            continue;
+        }
         float centre = (float(i) + 0.5f) * scale - 0.5f;
         int lo = std::max(0, int(std::ceil(centre - radius))), hi = std::min(from - 1, int(std::floor(centre + radius)));
         if (hi < lo) lo = hi = std::clamp(int(std::lround(centre)), 0, from - 1);
