@@ -31,52 +31,7 @@ Json ReadJson(const fs::path& path) {
     return Json::parse(in);
 }
 
-Json* FindObject(Json& scene, const std::string& path) {
-    Json* level = &scene["objects"];
-    Json* node = nullptr;
-    for (size_t start = 0; start <= path.size();) {
-        size_t end = path.find('/', start);
-        std::string name = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        node = nullptr;
-        for (auto& o : *level)
-            if (o["name"] == name) node = &o;
-        if (!node) return nullptr;
-        if (!node->contains("children")) (*node)["children"] = Json::array();
-        level = &(*node)["children"];
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return node;
-}
-
-// The shipped scene, with the menu's windows merged in while they are still kept apart from it
-// (merging them again changes nothing).
-Json GameScene() {
-    Json scene = ReadJson(VANTARO_SOURCE_DIR "/content/scenes/Game.json");
-    fs::path partsPath = VANTARO_SOURCE_DIR "/content/scenes/MenuParts.json";
-    if (!fs::exists(partsPath)) return scene;
-    Json parts = ReadJson(partsPath);
-    for (auto& [name, m] : parts["materials"].items()) scene["materials"][name] = m;
-    for (auto& add : parts["add"]) {
-        Json* parent = FindObject(scene, add["parent"]);
-        if (!parent) continue;
-        Json& kids = (*parent)["children"];
-        const Json& obj = add["object"];
-        bool replaced = false;
-        for (auto& kid : kids)
-            if (kid["name"] == obj["name"]) kid = obj, replaced = true;
-        if (!replaced) kids.push_back(obj);
-    }
-    for (auto& set : parts["set"]) {
-        Json* node = FindObject(scene, set["path"]);
-        if (!node) continue;
-        bool found = false;
-        for (auto& c : (*node)["components"])
-            if (c["type"] == set["type"]) c.update(set["fields"]), found = true;
-        if (!found) (*node)["components"].push_back(Json{{"type", set["type"]}}), (*node)["components"].back().update(set["fields"]);
-    }
-    return scene;
-}
+Json GameScene() { return ReadJson(VANTARO_SOURCE_DIR "/content/scenes/Game.json"); }
 
 size_t Chars(const std::string& s) {
     size_t n = 0;
@@ -277,6 +232,35 @@ TEST_F(ScreenshotSeries, TheMainMomentsOfAGameAndTheMenuAreSavedAtTheAskedSize) 
     }
 }
 
+TEST_F(ScreenshotSeries, TheTimedGameInAnotherSkinAndTheGameScreensAlertsAreSaved) {
+    const std::string answers[4] = {"Atlantic", "Indian", "Arctic", "Pacific"};
+    Load("Which ocean lies between Africa and Australia?", answers);
+    w.Seconds(2.5);
+    if (Active("Canvas/Menu/DailyReward")) Click("Canvas/Menu/DailyReward/Take");
+    w.Seconds(1);
+    auto* skins = w->FindObjectOfType<SkinsControl>(true);
+    ASSERT_TRUE(skins);
+    skins->SetSkin("purple", false);
+    Click("Canvas/Menu/Play");
+    w.Seconds(0.5);
+    Click("Canvas/Menu/Modes/Time");
+    w.Seconds(0.5);
+    bool tutorial = Active("Canvas/Game/Tutorial");
+    std::vector<std::string> files;
+    if (tutorial) {
+        files.push_back(Shot("game_tutorial"));
+        Click("Canvas/Game/Tutorial/Close");
+    }
+    w.Seconds(4);  // the entry animation and a few seconds off the clock
+    ASSERT_TRUE(ui->timerImage && ui->timerImage->gameObject->activeInHierarchy());
+    EXPECT_LT(ui->timerImage->fillAmount, 1.f);
+    files.push_back(Shot("game_timer_purple"));
+    ASSERT_TRUE(Click("Canvas/Game/Top/MoneyButton"));
+    w.Seconds(1);
+    files.push_back(Shot("game_take_money_purple"));
+    for (const std::string& f : files) EXPECT_EQ(PngSize(f), std::make_pair(1080, 1920)) << f;
+}
+
 // At 540×960 the longest question and answers of all editions stay inside their boxes.
 TEST_F(ScreenshotSeries, TheLongestTextsOfAllEditionsFitTheirBoxesOnAPhone) {
     Longest l = LongestTexts();
@@ -299,5 +283,28 @@ TEST_F(ScreenshotSeries, TheLongestTextsOfAllEditionsFitTheirBoxesOnAPhone) {
         int inside = Differing(with, without, box);
         EXPECT_GT(inside, 200) << saved[i];
         EXPECT_EQ(Differing(with, without, around), inside) << saved[i];
+    }
+}
+
+// A skin repaints every themed picture of the game screen and its windows: none of the default
+// set's pictures is left on them.
+TEST_F(ScreenshotSeries, EverySkinRepaintsEveryThemedPictureOfTheScene) {
+    const std::string answers[4] = {"Venus", "Mars", "Jupiter", "Mercury"};
+    Load("Which planet is known as the red planet?", answers);
+    auto* skins = w->FindObjectOfType<SkinsControl>(true);
+    ASSERT_TRUE(skins);
+    auto fromShow = [](const std::shared_ptr<Sprite>& s) { return s && s->file.find("skins/show/") != std::string::npos; };
+    for (const char* skin : {"purple", "black", "blue", "gold", "green", "pink"}) {
+        skins->SetSkin(skin, false);
+        std::vector<std::string> left;
+        for (const auto& root : w->Find("Canvas")->children()) {
+            if (root->name == "Menu") continue;
+            for (Image* im : root->GetComponentsInChildren<Image>(true))
+                if (fromShow(im->sprite)) left.push_back(im->gameObject->Path());
+            for (Button* b : root->GetComponentsInChildren<Button>(true))
+                if (fromShow(b->pressedSprite) || fromShow(b->disabledSprite))
+                    left.push_back(b->gameObject->Path() + " (pressed or disabled)");
+        }
+        EXPECT_TRUE(left.empty()) << skin << ": " << ::testing::PrintToString(left);
     }
 }
