@@ -27,7 +27,9 @@ struct WindowFixture : ::testing::Test {
     TestWorld w;
     std::unique_ptr<Window> window;
     void Open(WindowOptions o) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        // The dummy driver needs no display and loads no graphics library (the offscreen one
+        // brings EGL, which leaves allocations behind that the leak checker reports).
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
         o.hidden = true;
         std::string error;
         window = Window::Open(o, error);
