@@ -264,6 +264,12 @@ for p in ('Canvas/TakeMoney/Cancel', 'Canvas/EndWindow/Leaderboard', 'Canvas/End
           'Canvas/BadQuestion/Close', 'Canvas/Stats/Close', 'Canvas/GCAlert/Close', 'Canvas/Ladder/TakeMoney',
           'Canvas/Game/InsurancePopup/Box/Cancel'):
     light_button(p)
+# Statistics: the title clear of the frame, the rows inside it
+st = find('Canvas/Stats')
+for k in st['children'] + find('Canvas/Stats/Captions')['children']:
+    if k.get('rect', {}).get('size') == [860, 80]:
+        k['rect']['size'] = [800, 80]
+find('Canvas/Stats/statsTitle')['rect']['anchor'] = [0.5, 0.045]
 wi = find('Canvas/EndWindow/WinImage')
 comp(wi, 'Image', sprite=U + 'win', color=WHITE)
 comp(find('Canvas/EndWindow/WinText'), 'Text', font=SEMI)
@@ -283,6 +289,13 @@ bind('alertBackImages', 'Canvas/Ladder/ProgressRect')
 for p in ('Canvas/Ladder/MoneyRect/Prize', 'Canvas/Ladder/MoneyRect/Safe'):
     comp(find(p), 'Text', font=SEMI)
 bind('orangeTexts', 'Canvas/Ladder/MoneyRect/Prize')
+child(pr, img('Glow', {'anchor': [0.5, 0.55], 'size': [760, 460], 'pos': [0, 0]}, U + 'glow', '#4f7bff80'))
+bind('elipses', 'Canvas/Ladder/ProgressRect/Glow')
+child(pr, img('Star', {'anchor': [0.5, 0.17], 'size': [190, 190], 'pos': [0, 0]}, U + 'win'))
+child(find('Canvas/Ladder/MoneyRect'), img('SafeMark', {'anchor': [0.5, 0.8], 'size': [64, 64], 'pos': [-200, 0]},
+                                           U + 'safe_mark'))
+find('Canvas/Ladder/Continue')['rect']['anchor'] = [0.5, 0.62]
+find('Canvas/Ladder/TakeMoney')['rect']['anchor'] = [0.5, 0.71]
 
 # Audience bars: a track behind each share
 for x in 'ABCD':

@@ -172,6 +172,11 @@ TEST_F(ScreenshotSeries, TheMainMomentsOfAGameAndTheMenuAreSavedAtTheAskedSize) 
         Click("Canvas/Menu/Settings/Close");
         w.Seconds(1);
     }
+    ASSERT_TRUE(Click("Canvas/Menu/StatsButton"));
+    w.Seconds(1);
+    files.push_back(Shot("menu_statistics"));
+    Click("Canvas/Stats/Close");
+    w.Seconds(1);
     if (auto* skins = w->FindObjectOfType<SkinsControl>(true); skins && w->Find("Canvas/Menu/Shop")) {
         Click("Canvas/Menu/Shop");
         w.Seconds(1);
