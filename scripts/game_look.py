@@ -73,9 +73,12 @@ def bind(field, path):
     if path not in lst: lst.append(path)
 
 
-def labels(node, font=SEMI, color=None):
+def labels(node, font=SEMI, color=None, inset=90):
     for k in node.get('children', []):
         if has(k, 'Text'):
+            # clear of the button's rounded or pointed ends
+            if k.get('rect') == {'fill': True} and inset:
+                k['rect'] = {'anchorMin': [0, 0], 'anchorMax': [1, 1], 'size': [-inset, -8], 'pos': [0, 0]}
             t = comp(k, 'Text', font=font, resizeTextForBestFit=True)
             t.setdefault('resizeTextMaxSize', t.get('fontSize', 44))
             t['resizeTextMinSize'] = min(t.get('resizeTextMinSize', 24), 24)
@@ -167,7 +170,7 @@ comp(tb, 'Image', sprite=S + 'round_button', color=WHITE)
 if has(tb, 'Button'):
     comp(tb, 'Button', pressedSprite=S + 'round_button_pressed', disabledSprite=S + 'round_button_disabled')
     bind('menuRoundButtons', 'Canvas/Game/Top/TutorialButton')
-labels(tb, color=WHITE)
+labels(tb, color=WHITE, inset=0)
 find('Canvas/Game/Top/MoneyButton')['rect']['pos'] = [-135, 0]
 find('Canvas/Game/Top/LadderButton')['rect']['pos'] = [-385, 0]
 find('Canvas/Game/Top/LadderButton')['rect']['anchor'] = [1, 0.5]
@@ -250,7 +253,7 @@ light_button('Canvas/Game/EndControls/BadQuest')
 comp(find('Canvas/Game/EndControls/ContinueFb'), 'Image', sprite=U + 'white', color='#3a6fd8')
 ct = find('Canvas/Game/EndControls/ContinueTimer')
 comp(ct, 'Image', sprite=U + 'timer_back', color='#0a1852cc')
-labels(ct, color=WHITE)
+labels(ct, color=WHITE, inset=0)
 
 # Windows
 for w in ('Canvas/TakeMoney', 'Canvas/Call', 'Canvas/Zal', 'Canvas/EndWindow', 'Canvas/BadQuestion', 'Canvas/Stats',
@@ -264,6 +267,26 @@ for p in ('Canvas/TakeMoney/Cancel', 'Canvas/EndWindow/Leaderboard', 'Canvas/End
           'Canvas/BadQuestion/Close', 'Canvas/Stats/Close', 'Canvas/GCAlert/Close', 'Canvas/Ladder/TakeMoney',
           'Canvas/Game/InsurancePopup/Box/Cancel'):
     light_button(p)
+# Level-up badge
+comp(find('Canvas/LevelUp/NewLevel'), 'Image', sprite=U + 'timer_back', color='#ffc83dff')
+comp(find('Canvas/LevelUp/NewLevel/LevelNo'), 'Text', font=SEMI, color=NAVY)
+
+# The menu's level bar fills with the progress to the next level; the out-of-attempts window
+comp(find('Canvas/Menu/Level'), 'Image', color='#0a1852cc')
+comp(find('Canvas/Menu/Level/Bar'), 'Image', color='#3a8dffff', imageType='Filled', fillMethod='Horizontal',
+     fillOrigin=0)
+comp(find('Canvas/Menu/Level/Text'), 'Text', font=SEMI, fontSize=36, color=WHITE)
+for p in ('Canvas/Menu/Achievements', 'Canvas/Menu/SettingsButton'):
+    labels(find(p))
+find('Canvas/Menu/Daily/Lifes')['rect'].update(size=[80, 80], pos=[-130, 0])
+comp(find('Canvas/Menu/Daily/Lifes'), 'Text', font=SEMI)
+wa = find('Canvas/Menu/NoAttempts/Watch')
+comp(wa, 'Image', sprite=S + 'answer_green', color=WHITE)
+labels(wa, color=WHITE)
+bind('answerGreenButtons', 'Canvas/Menu/NoAttempts/Watch')
+light_button('Canvas/Menu/NoAttempts/Close')
+comp(find('Canvas/Menu/NoAttempts/Text'), 'Text', font=LATO)
+
 # Statistics: the title clear of the frame, the rows inside it
 st = find('Canvas/Stats')
 for k in st['children'] + find('Canvas/Stats/Captions')['children']:
