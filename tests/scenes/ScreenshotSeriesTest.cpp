@@ -223,7 +223,10 @@ TEST_F(ScreenshotSeries, TheMainMomentsOfAGameAndTheMenuAreSavedAtTheAskedSize) 
     ASSERT_TRUE(Click(Answer(wrong)));
     w.Seconds(3);
     files.push_back(Shot("game_lost", 540, 960));
-    // The end control takes taps once the offer to continue has run out.
+    // The end controls and the question's rating come once the offer to continue has run out.
+    for (int i = 0; i < 40 && !Active("Canvas/Game/Rating"); ++i) w.Seconds(0.5);
+    w.Seconds(1);
+    files.push_back(Shot("game_end_controls", 540, 960));
     std::string reason;
     for (int i = 0; i < 40 && !w->events().ClickObject(w->Find("Canvas/Game/EndControls/EndGame"), &reason); ++i)
         w.Seconds(0.5);
@@ -232,7 +235,8 @@ TEST_F(ScreenshotSeries, TheMainMomentsOfAGameAndTheMenuAreSavedAtTheAskedSize) 
     files.push_back(Shot("game_end"));
     for (const std::string& f : files) {
         bool half = f.find("menu.png") != std::string::npos || f.find("_used") != std::string::npos ||
-                    f.find("_selected") != std::string::npos || f.find("_lost") != std::string::npos;
+                    f.find("_selected") != std::string::npos || f.find("_lost") != std::string::npos ||
+                    f.find("_controls") != std::string::npos;
         EXPECT_EQ(PngSize(f), half ? std::make_pair(540, 960) : std::make_pair(1080, 1920)) << f;
     }
 }
