@@ -1,7 +1,9 @@
 // Start-up and memory of the game program.
 //   start to first frame: the game started with the Game scene until its first frame is
 //   presented, against a minimal SDL program (this one, re-run with --minimal-window) that
-//   opens the same window and presents one frame. Both run under the offscreen video driver.
+//   opens the same window and presents one frame. Both open a real window on the display
+//   (bench/run gives them a virtual one when there is none); the offscreen driver stands in
+//   when no display can be had.
 //   peak memory: the most resident memory of the game over a few seconds of play (taps by
 //   --click on the Game scene's buttons).
 #include <SDL.h>
@@ -125,7 +127,7 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--minimal-window") == 0) return MinimalWindow();
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     self = fs::canonical("/proc/self/exe").string();
     char tmpl[] = "/tmp/vantaro-startup-XXXXXX";

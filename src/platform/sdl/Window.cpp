@@ -47,9 +47,17 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string& error)
         error = std::string("cannot open the window: ") + SDL_GetError();
         return nullptr;
     }
-    // Accelerated with vsync where the system has it; the software renderer otherwise.
-    Uint32 rflags = o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    w->renderer_ = SDL_CreateRenderer(w->window_, -1, rflags);
+    // The software renderer by default: the scene renderer keeps the last frame and redraws
+    // only what changed, which suits it, and it loads no graphics driver (a GL stack costs
+    // tens of megabytes before the game draws anything). SDL_RENDER_DRIVER picks another.
+    // Its window picture goes straight to the system's framebuffer; by default SDL would put a
+    // GL renderer under it, loading the very driver stack the software path avoids.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (driver && *driver) {
+        Uint32 rflags = o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+        w->renderer_ = SDL_CreateRenderer(w->window_, -1, rflags);
+    }
     if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
     if (!w->renderer_) {
         error = std::string("cannot make a renderer: ") + SDL_GetError();
