@@ -231,7 +231,8 @@ for name, colour in (('Like', '#3ad86b'), ('Dislike', '#ff6b6b')):
 find('Canvas/EndWindow/Rating/Like')['rect']['pos'] = [130, 0]
 find('Canvas/EndWindow/Rating/Dislike')['rect']['pos'] = [-130, 0]
 for p in ('Canvas/Game/Rating/RightPercent', 'Canvas/EndWindow/Rating/RightPercent'):
-    comp(find(p), 'Text', font=SEMI)
+    comp(find(p), 'Text', font=SEMI, resizeTextForBestFit=True, resizeTextMaxSize=36, resizeTextMinSize=20)
+find('Canvas/EndWindow/Rating/RightPercent')['rect']['size'] = [470, 80]
 
 # End-of-game controls, under the answers
 find('Canvas/Game/EndControls')['rect']['pos'] = [0, 1780]
@@ -279,6 +280,10 @@ comp(find('Canvas/Menu/Level/Text'), 'Text', font=SEMI, fontSize=36, color=WHITE
 for p in ('Canvas/Menu/Achievements', 'Canvas/Menu/SettingsButton'):
     labels(find(p))
 find('Canvas/Menu/Daily/Lifes')['rect'].update(size=[80, 80], pos=[-130, 0])
+# the challenge's label leaves room for the attempts left
+daily = next(k for k in find('Canvas/Menu/Daily')['children'] if k['name'] != 'Lifes' and has(k, 'Text'))
+daily['rect'] = {'anchorMin': [0, 0], 'anchorMax': [1, 1], 'size': [-280, -8], 'pos': [-30, 0]}
+comp(daily, 'Text', resizeTextForBestFit=True, resizeTextMinSize=24)
 comp(find('Canvas/Menu/Daily/Lifes'), 'Text', font=SEMI)
 wa = find('Canvas/Menu/NoAttempts/Watch')
 comp(wa, 'Image', sprite=S + 'answer_green', color=WHITE)
