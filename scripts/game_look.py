@@ -195,8 +195,19 @@ for name, bound in (('Timer', True), ('MultiplayerTimer', False)):
          fillOrigin=2, fillClockwise=True, raycastTarget=False)
     comp(find(path + '/Text'), 'Text', font=SEMI, color=WHITE)
     if bound:
+        # the ring keeps the skin's colour; a frozen timer shows an icy ring over it
+        frost = img('Frost', {'fill': True}, U + 'timer_ring', '#7fd3ff00')
+        kids = t['children']
+        kids[:] = [k for k in kids if k['name'] != 'Frost']
+        kids.insert(next(i for i, k in enumerate(kids) if k['name'] == 'Fill') + 1, frost)
         skins['timerImage'] = path + '/Fill'
         skins['timerBackImage'] = path + '/Back'
+
+clips = d['clips']
+clips['TimerStay']['tracks'] = [{'path': 'Frost', 'property': 'alpha', 'keys': [[0, 0]]},
+                                {'path': '', 'property': 'scale', 'keys': [[0, 1]]}]
+clips['TimerFreeze']['tracks'] = [{'path': 'Frost', 'property': 'alpha', 'keys': [[0, 0], [0.5, 1]]},
+                                  {'path': '', 'property': 'scale', 'keys': [[0, 1], [0.25, 1.15], [0.5, 1]]}]
 
 # Lifelines: a soft glow behind each picture, the used mark laid over it
 ll = T['Lifeline']

@@ -250,6 +250,12 @@ TEST_F(ScreenshotSeries, TheTimedGameInAnotherSkinAndTheGameScreensAlertsAreSave
     auto* skins = w->FindObjectOfType<SkinsControl>(true);
     ASSERT_TRUE(skins);
     skins->SetSkin("purple", false);
+    // answers asked to be confirmed, for the confirmation window
+    Click("Canvas/Menu/SettingsButton");
+    w.Seconds(1);
+    Click("Canvas/Menu/Settings/Insurance");
+    Click("Canvas/Menu/Settings/Close");
+    w.Seconds(1);
     Click("Canvas/Menu/Play");
     w.Seconds(0.5);
     Click("Canvas/Menu/Modes/Time");
@@ -264,9 +270,18 @@ TEST_F(ScreenshotSeries, TheTimedGameInAnotherSkinAndTheGameScreensAlertsAreSave
     ASSERT_TRUE(ui->timerImage && ui->timerImage->gameObject->activeInHierarchy());
     EXPECT_LT(ui->timerImage->fillAmount, 1.f);
     files.push_back(Shot("game_timer_purple"));
+    ASSERT_TRUE(Click("Canvas/Game/Lifelines/Chance"));  // the timed game's lifeline freezes the clock
+    w.Seconds(1);
+    files.push_back(Shot("game_timer_frozen_purple"));
     ASSERT_TRUE(Click("Canvas/Game/Top/MoneyButton"));
     w.Seconds(1);
     files.push_back(Shot("game_take_money_purple"));
+    ASSERT_TRUE(Click("Canvas/TakeMoney/Cancel"));
+    w.Seconds(1);
+    ASSERT_TRUE(Click(Answer(0)));
+    w.Seconds(0.5);
+    EXPECT_TRUE(Active("Canvas/Game/InsurancePopup"));
+    files.push_back(Shot("game_confirm_answer_purple"));
     for (const std::string& f : files) EXPECT_EQ(PngSize(f), std::make_pair(1080, 1920)) << f;
 }
 
