@@ -110,7 +110,13 @@ def window(path, body_font=LATO):
     bind('alertBackImages', path + '/Back')
     for k in n['children']:
         if has(k, 'Text') and not has(k, 'Localize'):
-            comp(k, 'Text', font=body_font)
+            t = comp(k, 'Text')
+            if t.get('font') == LATO or 'font' not in t:
+                t['font'] = body_font
+            if t.get('resizeTextForBestFit'):
+                # fitted, but never below a size a phone shows legibly
+                t['resizeTextMaxSize'] = t.get('fontSize', 40)
+                t['resizeTextMinSize'] = 24
 
 
 T = d['templates']
@@ -309,6 +315,10 @@ for k in st['children'] + find('Canvas/Stats/Captions')['children']:
     if k.get('rect', {}).get('size') == [860, 80]:
         k['rect']['size'] = [800, 80]
 find('Canvas/Stats/statsTitle')['rect']['anchor'] = [0.5, 0.045]
+# window texts clear of the frame
+find('Canvas/Zal/Question')['rect'].update(anchor=[0.5, 0.125], size=[820, 150])
+find('Canvas/Call/Question')['rect'].update(size=[820, 200])
+find('Canvas/Call/Line')['rect'].update(size=[820, 200])
 wi = find('Canvas/EndWindow/WinImage')
 comp(wi, 'Image', sprite=U + 'win', color=WHITE)
 comp(find('Canvas/EndWindow/WinText'), 'Text', font=SEMI)

@@ -10,6 +10,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/EnginePaths.h"
 #include "platform/gameservices/GameServicesFake.h"
+#include "platform/engine/Particles.h"
 #include "platform/prefs/Money.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/sdl/Offscreen.h"
@@ -307,6 +308,31 @@ TEST_F(ScreenshotSeries, TheLongestTextsOfAllEditionsFitTheirBoxesOnAPhone) {
         int inside = Differing(with, without, box);
         EXPECT_GT(inside, 200) << saved[i];
         EXPECT_EQ(Differing(with, without, around), inside) << saved[i];
+    }
+    for (size_t i = 0; i < boxes.size(); ++i) boxes[i].second->text = saved[i];
+
+    // The question again in the audience and the call windows, inside the window.
+    for (const char* lifeline : {"Zal", "Call"}) {
+        ASSERT_TRUE(Click(std::string("Canvas/Game/Lifelines/") + lifeline));
+        w.Seconds(3);
+        std::string window = std::string("Canvas/") + lifeline;
+        Shot(std::string("game_longest_texts_") + lifeline, 540, 960);
+        Text* question = w->Find(window + "/Question")->GetComponent<Text>();
+        EXPECT_EQ(question->text, l.question);
+        for (auto* p : w->Find(window)->GetComponentsInChildren<ParticleSystem>()) p->gameObject->SetActive(false);
+        Frame();
+        auto shown = Pixels();
+        std::string text = std::exchange(question->text, "");
+        Frame();
+        Rect box = w->Find(window + "/Question")->WorldRect();
+        Rect inside{box.x - 20, box.y - 20, box.width + 40, box.height + 40};
+        Rect around{box.x - 80, box.y - 80, box.width + 160, box.height + 160};
+        int in = Differing(shown, Pixels(), inside);
+        EXPECT_GT(in, 200) << lifeline;
+        EXPECT_EQ(Differing(shown, Pixels(), around), in) << lifeline;
+        question->text = text;
+        Click(window + "/Ok");
+        w.Seconds(1);
     }
 }
 
