@@ -234,6 +234,9 @@ TEST_F(ScreenshotSeries, TheMainMomentsOfAGameAndTheMenuAreSavedAtTheAskedSize) 
     w.Seconds(2);
     ASSERT_TRUE(Active("Canvas/EndWindow")) << reason;
     files.push_back(Shot("game_end"));
+    ui->ShowWin(false, 1000000, true, false);  // the same window for the top prize
+    w.Seconds(1.5);
+    files.push_back(Shot("game_end_won"));
     for (const std::string& f : files) {
         bool half = f.find("menu.png") != std::string::npos || f.find("_used") != std::string::npos ||
                     f.find("_selected") != std::string::npos || f.find("_lost") != std::string::npos ||
