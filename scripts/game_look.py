@@ -315,6 +315,11 @@ for k in st['children'] + find('Canvas/Stats/Captions')['children']:
     if k.get('rect', {}).get('size') == [860, 80]:
         k['rect']['size'] = [800, 80]
 find('Canvas/Stats/statsTitle')['rect']['anchor'] = [0.5, 0.045]
+# the report's comment field: a soft light field, its text kept off the edges
+comp(find('Canvas/BadQuestion/Comment'), 'Image', color='#e8eeffff')
+find('Canvas/BadQuestion/Comment/Text')['rect'] = {'anchorMin': [0, 0], 'anchorMax': [1, 1], 'size': [-48, -40],
+                                                   'pos': [0, 0]}
+
 # window texts clear of the frame
 find('Canvas/Zal/Question')['rect'].update(anchor=[0.5, 0.125], size=[820, 150])
 find('Canvas/Call/Question')['rect'].update(size=[820, 200])

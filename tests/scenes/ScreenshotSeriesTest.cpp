@@ -228,6 +228,11 @@ TEST_F(ScreenshotSeries, TheMainMomentsOfAGameAndTheMenuAreSavedAtTheAskedSize) 
     for (int i = 0; i < 40 && !Active("Canvas/Game/Rating"); ++i) w.Seconds(0.5);
     w.Seconds(1);
     files.push_back(Shot("game_end_controls", 540, 960));
+    ASSERT_TRUE(Click("Canvas/Game/EndControls/BadQuest"));
+    w.Seconds(1);
+    files.push_back(Shot("game_report_question"));
+    ASSERT_TRUE(Click("Canvas/BadQuestion/Close"));
+    w.Seconds(1);
     std::string reason;
     for (int i = 0; i < 40 && !w->events().ClickObject(w->Find("Canvas/Game/EndControls/EndGame"), &reason); ++i)
         w.Seconds(0.5);
