@@ -189,6 +189,11 @@ TEST_F(ScreenshotSeries, TheMainMomentsOfAGameAndTheMenuAreSavedAtTheAskedSize) 
         skins->HideSkinMenu();
         w.Seconds(1);
     }
+    Click("Canvas/Menu/Play");
+    w.Seconds(0.5);
+    files.push_back(Shot("menu_modes"));
+    Click("Canvas/Menu/Modes/Close");
+    w.Seconds(1);
     StartClassic();
     files.push_back(Shot("game_question"));
     ASSERT_TRUE(Click("Canvas/Game/Lifelines/Zal"));
