@@ -180,7 +180,12 @@ T* Component::GetComponent() const {
 
 const TypeInfo* FindTypeFor(const std::type_info& t);
 
+// Outside a frame a component that removes its own object while it wakes (a duplicate
+// singleton) is gone when this returns; the pointer is taken before, and not looked at after.
 template <class T>
 T* GameObject::AddComponent() {
-    return static_cast<T*>(Attach(std::make_unique<T>(), FindTypeFor(typeid(T))));
+    auto component = std::make_unique<T>();
+    T* typed = component.get();
+    Attach(std::move(component), FindTypeFor(typeid(T)));
+    return typed;
 }
