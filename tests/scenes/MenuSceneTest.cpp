@@ -271,7 +271,7 @@ TEST(MenuConsole, AWeekOfRewardsAndAMissedDay) {
 // Pictures of the menu, its settings, the daily reward and the shop in two skins, drawn by the
 // console's off-screen renderer into the build's screenshot folder.
 TEST(MenuScreenshots, TheMenuAndItsWindowsAreDrawn) {
-    fs::path out = fs::path(VANTARO_BUILD_DIR) / "screenshots";
+    fs::path out = fs::path(VANTARO_BUILD_DIR) / "screenshots" / "menu";
     fs::create_directories(out);
     const std::vector<std::pair<std::string, std::string>> shots = {
         {"menu_reward", ""},

@@ -1,5 +1,5 @@
 // The game as a player sees it, drawn with no display: a series of pictures of the main moments
-// kept for review (screenshots/ in the build folder), and the longest texts of every edition laid
+// kept for review (screenshots/series/ in the build folder), and the longest texts of every edition laid
 // out inside their boxes on a phone-sized screen.
 #include <gtest/gtest.h>
 
@@ -124,8 +124,8 @@ struct ScreenshotSeries : RenderFixture {
     }
     std::string Answer(int i) { return std::string("Canvas/Game/Quest/Answer") + kLetters[i]; }
     std::string Shot(const std::string& name, int width = 1080, int height = 1920) {
-        fs::create_directories(VANTARO_BUILD_DIR "/screenshots");
-        std::string file = VANTARO_BUILD_DIR "/screenshots/" + name + ".png";
+        fs::create_directories(VANTARO_BUILD_DIR "/screenshots/series");
+        std::string file = VANTARO_BUILD_DIR "/screenshots/series/" + name + ".png";
         std::string error;
         EXPECT_TRUE(RenderToPng(file, width, height, error)) << name << ": " << error;
         return file;

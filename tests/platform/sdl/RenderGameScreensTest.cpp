@@ -1,6 +1,6 @@
 // The real game screen drawn with no display: what the player sees of a question, its answer
 // states and the timer, and a series of pictures of the main moments kept for review
-// (screenshots/ in the build folder).
+// (screenshots/render/ in the build folder).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -110,9 +110,9 @@ struct GameScreens : RenderFixture {
         return n;
     }
     void Shot(const std::string& name) {
-        fs::create_directories(VANTARO_BUILD_DIR "/screenshots");
+        fs::create_directories(VANTARO_BUILD_DIR "/screenshots/render");
         std::string error;
-        EXPECT_TRUE(RenderToPng(VANTARO_BUILD_DIR "/screenshots/" + name + ".png", 1080, 1920, error)) << error;
+        EXPECT_TRUE(RenderToPng(VANTARO_BUILD_DIR "/screenshots/render/" + name + ".png", 1080, 1920, error)) << error;
     }
 };
 }  // namespace
@@ -206,5 +206,5 @@ TEST_F(GameScreens, PicturesOfTheMainMomentsAreKeptForReview) {
     w.Seconds(2);
     Shot("05_end");
     for (const char* name : {"01_question", "02_audience", "03_call", "04_ladder", "05_end"})
-        EXPECT_TRUE(fs::exists(VANTARO_BUILD_DIR "/screenshots/" + std::string(name) + ".png")) << name;
+        EXPECT_TRUE(fs::exists(VANTARO_BUILD_DIR "/screenshots/render/" + std::string(name) + ".png")) << name;
 }
