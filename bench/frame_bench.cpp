@@ -6,6 +6,8 @@
 // After the runs it prints the "figure" lines, from the medians of the repetitions.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+
+#include "BenchSupport.h"
 #include <unistd.h>
 
 #include <cmath>
@@ -273,19 +275,6 @@ void BM_GameQuestionFrame(benchmark::State& state) {
     for (auto _ : state) frame();
 }
 
-class MedianKeeper : public benchmark::ConsoleReporter {
-public:
-    MedianKeeper() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
-                medians[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 bool OpenTarget() {
     // No display needed; a display given explicitly is used.
     setenv("SDL_VIDEODRIVER", "dummy", 0);
@@ -327,7 +316,7 @@ int main(int argc, char** argv) {
             ->MinTime(kMinSeconds)
             ->Repetitions(kRepetitions)
             ->ReportAggregatesOnly(true);
-    MedianKeeper keeper;
+    bench::MedianKeeper keeper;
     benchmark::RunSpecifiedBenchmarks(&keeper);
     benchmark::Shutdown();
     std::fflush(stdout);
