@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -49,6 +51,31 @@ inline bool InitializeInterleaved(int argc, char** argv) {
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
     return !benchmark::ReportUnrecognizedArguments(count, args.data());
+}
+
+// Every figure is the median of this many repetitions of at least this long each.
+constexpr int kRepetitions = 9;
+constexpr double kMinSeconds = 0.2;
+
+// Registers a benchmark measured in real time over the repetitions, reporting their aggregates.
+inline benchmark::internal::Benchmark* RegisterRepeated(const char* name, void (*fn)(benchmark::State&),
+                                                        benchmark::TimeUnit unit = benchmark::kNanosecond) {
+    return benchmark::RegisterBenchmark(name, fn)
+        ->Unit(unit)
+        ->UseRealTime()
+        ->MinTime(kMinSeconds)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true);
+}
+
+// A fresh folder under the system's temporary folder; empty when it cannot be made.
+inline std::filesystem::path MakeTempDir(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        return {};
+    }
+    return pattern;
 }
 
 }  // namespace bench

@@ -25,8 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kKeys = 1000;
-constexpr int kRepetitions = 9;
-constexpr double kMinSeconds = 0.2;
 
 std::vector<std::string> keys;
 std::string moneyText = "4000000000";
@@ -119,13 +117,6 @@ void BM_KeyDerivation(benchmark::State& state) {
                    std::to_string(PrefCipher::OpsLimit(KdfStrength::Standard)) + " passes");
 }
 
-void Register(const char* name, void (*fn)(benchmark::State&)) {
-    benchmark::RegisterBenchmark(name, fn)
-        ->UseRealTime()
-        ->MinTime(kMinSeconds)
-        ->Repetitions(kRepetitions)
-        ->ReportAggregatesOnly(true);
-}
 
 }  // namespace
 
@@ -134,12 +125,8 @@ int main(int argc, char** argv) {
     // the disk or the machine falls on both alike. A flag given on the command line wins.
     if (!bench::InitializeInterleaved(argc, argv)) return 1;
 
-    std::string pattern = (fs::temp_directory_path() / "vantaro-prefs-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const fs::path dir = pattern;
+    const fs::path dir = bench::MakeTempDir("vantaro-prefs-bench");
+    if (dir.empty()) return 1;
     {
         RawTable table;
         if (!table.Open((dir / "raw.db").string())) {
@@ -159,18 +146,13 @@ int main(int argc, char** argv) {
             EncryptedPrefs::SetString(keys.back(), moneyText);
         }
 
-        Register("BM_RawSqliteRead", BM_RawSqliteRead);
-        Register("BM_PlainStoreRead", BM_PlainStoreRead);
-        Register("BM_EncryptedStoreRead", BM_EncryptedStoreRead);
-        Register("BM_RawSqliteWrite", BM_RawSqliteWrite);
-        Register("BM_PlainStoreWrite", BM_PlainStoreWrite);
-        Register("BM_EncryptedStoreWrite", BM_EncryptedStoreWrite);
-        benchmark::RegisterBenchmark("BM_KeyDerivation", BM_KeyDerivation)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->MinTime(kMinSeconds)
-            ->Repetitions(kRepetitions)
-            ->ReportAggregatesOnly(true);
+        bench::RegisterRepeated("BM_RawSqliteRead", BM_RawSqliteRead);
+        bench::RegisterRepeated("BM_PlainStoreRead", BM_PlainStoreRead);
+        bench::RegisterRepeated("BM_EncryptedStoreRead", BM_EncryptedStoreRead);
+        bench::RegisterRepeated("BM_RawSqliteWrite", BM_RawSqliteWrite);
+        bench::RegisterRepeated("BM_PlainStoreWrite", BM_PlainStoreWrite);
+        bench::RegisterRepeated("BM_EncryptedStoreWrite", BM_EncryptedStoreWrite);
+        bench::RegisterRepeated("BM_KeyDerivation", BM_KeyDerivation, benchmark::kMillisecond);
 
         bench::MedianKeeper keeper;
         benchmark::RunSpecifiedBenchmarks(&keeper);

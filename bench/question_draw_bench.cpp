@@ -31,8 +31,6 @@ namespace {
 
 constexpr int kQuestions = 20000;
 constexpr int kDrawRung = 8;
-constexpr int kRepetitions = 9;
-constexpr double kMinSeconds = 0.2;
 
 QuestionsHolder* bank = nullptr;
 std::string databasePath;
@@ -109,14 +107,6 @@ void BM_DatabaseRead(benchmark::State& state) {
     }
 }
 
-void Register(const char* name, void (*fn)(benchmark::State&), benchmark::TimeUnit unit) {
-    benchmark::RegisterBenchmark(name, fn)
-        ->Unit(unit)
-        ->UseRealTime()
-        ->MinTime(kMinSeconds)
-        ->Repetitions(kRepetitions)
-        ->ReportAggregatesOnly(true);
-}
 
 }  // namespace
 
@@ -124,12 +114,8 @@ int main(int argc, char** argv) {
     // The draw and its baseline take turns, so a slow patch of the machine falls on both.
     if (!bench::InitializeInterleaved(argc, argv)) return 1;
 
-    std::string pattern = (fs::temp_directory_path() / "vantaro-question-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const fs::path dir = pattern;
+    const fs::path dir = bench::MakeTempDir("vantaro-question-bench");
+    if (dir.empty()) return 1;
     {
         WorldOptions options;
         options.seed = 1;
@@ -154,10 +140,10 @@ int main(int argc, char** argv) {
         for (auto& q : bank->questions.questions)
             if (q.difficulty == kDrawRung) PlayerPrefs::SetInt("quest" + std::to_string(q.id), 1 + q.id % 3);
 
-        Register("BM_QuestionDraw", BM_QuestionDraw, benchmark::kMicrosecond);
-        Register("BM_PlainScan", BM_PlainScan, benchmark::kMicrosecond);
-        Register("BM_DatabaseLoadAndParse", BM_DatabaseLoadAndParse, benchmark::kMillisecond);
-        Register("BM_DatabaseRead", BM_DatabaseRead, benchmark::kMillisecond);
+        bench::RegisterRepeated("BM_QuestionDraw", BM_QuestionDraw, benchmark::kMicrosecond);
+        bench::RegisterRepeated("BM_PlainScan", BM_PlainScan, benchmark::kMicrosecond);
+        bench::RegisterRepeated("BM_DatabaseLoadAndParse", BM_DatabaseLoadAndParse, benchmark::kMillisecond);
+        bench::RegisterRepeated("BM_DatabaseRead", BM_DatabaseRead, benchmark::kMillisecond);
 
         bench::MedianKeeper keeper;
         benchmark::RunSpecifiedBenchmarks(&keeper);
