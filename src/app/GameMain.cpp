@@ -19,6 +19,7 @@
 #include "platform/engine/Debug.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/UI.h"
+#include "menu/Localisation.h"
 #include "platform/headless/Session.h"
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/SdlAudio.h"
@@ -61,14 +62,6 @@ bool ParseInt(const std::string& s, int& out) {
     return true;
 }
 
-// Only the seventeen edition codes: the code becomes part of the data folder's path.
-bool IsEdition(const std::string& code) {
-    static const char* codes[] = {"EN", "BR", "CO", "DE", "ES", "FR", "GB", "GR", "HU",
-                                  "IT", "NL", "PL", "PR", "RO", "RU", "TR", "VI"};
-    for (const char* c : codes)
-        if (code == c) return true;
-    return false;
-}
 
 bool Parse(int argc, char** argv, Options& o, std::string& error) {
     std::string data;
@@ -89,7 +82,8 @@ bool Parse(int argc, char** argv, Options& o, std::string& error) {
             if (!value(o.session.configFile)) return false;
         } else if (a == "--edition") {
             if (!value(o.edition)) return false;
-            if (!IsEdition(o.edition)) return error = "unknown edition " + o.edition, false;
+            // Only the seventeen edition codes: the code becomes part of the data folder's path.
+            if (!Localisation::IsEditionCode(o.edition)) return error = "unknown edition " + o.edition, false;
         } else if (a == "--scene") {
             if (!value(o.session.scene)) return false;
         } else if (a == "--window") {
