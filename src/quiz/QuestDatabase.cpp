@@ -3,11 +3,17 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace od = simdjson::ondemand;
 
@@ -114,16 +120,20 @@ bool ReadText(od::value v, std::string& out, const char* key, FieldFault& fault)
 
 enum class Key { Unknown, Id, Question, Answer1, Answer2, Answer3, Answer4, Difficulty, CorrectAnswer, Percent };
 
-constexpr std::pair<std::string_view, Key> kKeys[] = {
-    {"id", Key::Id},           {"Question", Key::Question},     {"Answer1", Key::Answer1},
-    {"Answer2", Key::Answer2}, {"Answer3", Key::Answer3},       {"Answer4", Key::Answer4},
-    {"difficulty", Key::Difficulty}, {"correctAnswer", Key::CorrectAnswer}, {"percent", Key::Percent},
-};
-
-Key KeyOf(std::string_view text) {
-    for (auto& [name, key] : kKeys)
-        if (text == name) return key;
-    return Key::Unknown;
+// By length first: a load asks this for every key of every question.
+Key KeyOf(std::string_view name) {
+    switch (name.size()) {
+        case 2: return name == "id" ? Key::Id : Key::Unknown;
+        case 7:
+            if (name == "percent") return Key::Percent;
+            if (name.substr(0, 6) == "Answer" && name[6] >= '1' && name[6] <= '4')
+                return static_cast<Key>(static_cast<int>(Key::Answer1) + (name[6] - '1'));
+            return Key::Unknown;
+        case 8: return name == "Question" ? Key::Question : Key::Unknown;
+        case 10: return name == "difficulty" ? Key::Difficulty : Key::Unknown;
+        case 13: return name == "correctAnswer" ? Key::CorrectAnswer : Key::Unknown;
+        default: return Key::Unknown;
+    }
 }
 
 // Keys are matched where they stand in the document, unescaped: the bytes of the name, then
@@ -191,13 +201,410 @@ bool ReadQuest(od::object obj, Quest& q, FieldFault& fault, bool& idRead, const 
     return true;
 }
 
-std::string Label(size_t index, const Quest& q, bool idKnown) {
+std::string Label(size_t index, int id, bool idKnown) {
     std::string s = "question " + std::to_string(index + 1);
-    if (idKnown) s += " (id " + std::to_string(q.id) + ")";
+    if (idKnown) s += " (id " + std::to_string(id) + ")";
     return s;
 }
 
+// The questions of the list in order, with the reasons for each one left out. Both readers
+// fill it the same way, so the checks after reading are one piece of code.
+class Gathering {
+public:
+    Gathering(std::vector<Quest>& out, size_t textSize) : out_(out) {
+        Restart();
+        // About 300 bytes a question in the shipped files: one allocation instead of many.
+        out_.reserve(textSize / 256 + 1);
+    }
+
+    // A new list, as a repeated "questions" key starts one.
+    void Restart() {
+        out_.clear();
+        problems_.clear();
+        positions_.clear();
+        index_ = 0;
+    }
+
+    // The record the next element of the list is read into, in place.
+    Quest& Next() { return out_.emplace_back(); }
+
+    // The element read into Next() is done: kept, or left out with `fault` or the record's
+    // own reasons.
+    void Done(bool idKnown, const std::string& fault = {}) {
+        const Quest& q = out_.back();
+        std::string why = fault.empty() ? QuestDatabase::CheckQuest(q) : fault;
+        if (!why.empty()) {
+            problems_.push_back({index_, q.id, idKnown, std::move(why)});
+            out_.pop_back();
+        } else {
+            positions_.push_back(index_);
+        }
+        ++index_;
+    }
+
+    // Repeated ids, the problems in list order and the rungs covered.
+    void Finish(QuestDatabaseResult& r) {
+        // A repeated id keeps its first question. Sorting (id, order) pairs finds the repeats
+        // without a node per question; the id tool numbers questions upwards, so mostly there
+        // is nothing to sort.
+        std::vector<bool> repeated(out_.size(), false);
+        bool rising = true;
+        for (size_t i = 1; i < out_.size() && rising; ++i) rising = out_[i - 1].id < out_[i].id;
+        if (!rising) {
+            std::vector<std::pair<int, size_t>> byId(out_.size());
+            for (size_t i = 0; i < out_.size(); ++i) byId[i] = {out_[i].id, i};
+            std::sort(byId.begin(), byId.end());
+            for (size_t i = 1; i < byId.size(); ++i)
+                if (byId[i].first == byId[i - 1].first) repeated[byId[i].second] = true;
+        }
+        size_t kept = 0;
+        for (size_t i = 0; i < out_.size(); ++i) {
+            if (repeated[i]) {
+                problems_.push_back({positions_[i], out_[i].id, true,
+                                     "id " + std::to_string(out_[i].id) + " is used by an earlier question"});
+                continue;
+            }
+            if (kept != i) out_[kept] = std::move(out_[i]);
+            ++kept;
+        }
+        out_.resize(kept);
+        std::stable_sort(problems_.begin(), problems_.end(),
+                         [](const Problem& a, const Problem& b) { return a.index < b.index; });
+        for (auto& p : problems_) r.problems.push_back(Label(p.index, p.id, p.idKnown) + " left out: " + p.why);
+
+        // Nothing playable is no database: replacing a working one with it would empty every rung.
+        if (out_.empty()) {
+            r.error = "no playable question in the text";
+            return;
+        }
+        bool covered[QuestDatabase::kLastDifficulty + 1] = {};
+        for (auto& q : out_) covered[q.difficulty] = true;  // CheckQuest kept only rungs 1..15
+        for (int d = QuestDatabase::kFirstDifficulty; d <= QuestDatabase::kLastDifficulty; ++d)
+            if (!covered[d]) r.missingDifficulties.push_back(d);
+        r.parsed = true;
+    }
+
+private:
+    struct Problem {
+        size_t index;  // position in the list
+        int id;
+        bool idKnown;
+        std::string why;
+    };
+    std::vector<Quest>& out_;
+    std::vector<Problem> problems_;
+    std::vector<size_t> positions_;  // of each kept question in the list
+    size_t index_ = 0;
+};
+
+// ---- the usual layout --------------------------------------------------------------------
+// Scanning runs of bytes: texts and indentation are most of a database file, so they are
+// looked at sixteen bytes at a time where the processor has SSE2 and one at a time elsewhere.
+
+bool IsBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+bool EndsPlainRun(char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; }
+
+// The first quote, backslash or control character in [p, end), or `end`.
+[[gnu::always_inline]] inline const char* PlainRunEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), slash = _mm_set1_epi8('\\'), control = _mm_set1_epi8(0x1F);
+    for (; end - p >= 16; p += 16) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, quote), _mm_cmpeq_epi8(w, slash)),
+                                          _mm_cmpeq_epi8(_mm_min_epu8(w, control), w));
+        if (const int mask = _mm_movemask_epi8(hits)) return p + std::countr_zero(static_cast<unsigned>(mask));
+    }
+#endif
+    while (p < end && !EndsPlainRun(*p)) ++p;
+    return p;
+}
+
+// The general parser refuses a text that is not UTF-8 anywhere. The check runs a slice ahead
+// of the reading, so the bytes are checked while they are in the cache for the reading too.
+class Utf8Ahead {
+public:
+    Utf8Ahead(const char* begin, const char* end) : checked_(begin), end_(end) {}
+
+    // Called before reading from `p` on.
+    void Before(const char* p) {
+        if (checked_ != end_ && p + kSlice / 2 > checked_) Step();
+    }
+    // True when the whole text is UTF-8.
+    bool Finish() {
+        while (checked_ != end_) Step();
+        return valid_;
+    }
+
+private:
+    static constexpr ptrdiff_t kSlice = 16 * 1024;
+
+    void Step() {
+        const char* stop = end_ - checked_ > kSlice ? checked_ + kSlice : end_;
+        // A slice ends before a character's first byte, never inside one (a longer run of
+        // continuation bytes is a fault the next slice reports).
+        for (int i = 0; i < 3 && stop != end_ && (static_cast<unsigned char>(*stop) & 0xC0) == 0x80; ++i) --stop;
+        valid_ = valid_ && simdjson::validate_utf8(checked_, static_cast<size_t>(stop - checked_));
+        checked_ = stop;
+    }
+
+    const char* checked_;
+    const char* end_;
+    bool valid_ = true;
+};
+
+// The first byte in [p, end) that is not a JSON blank, or `end`.
+[[gnu::always_inline]] inline const char* BlankRunEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' '), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'),
+                  tab = _mm_set1_epi8('\t');
+    for (; end - p >= 16; p += 16) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, space), _mm_cmpeq_epi8(w, lf)),
+                                           _mm_or_si128(_mm_cmpeq_epi8(w, cr), _mm_cmpeq_epi8(w, tab)));
+        if (const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFu)
+            return p + std::countr_zero(other);
+    }
+#endif
+    while (p < end && IsBlank(*p)) ++p;
+    return p;
+}
+
+// The editions' files are written by one tool: a list of flat records with the nine keys in
+// field order, integers and strings. Such a text is read in one pass, without the general
+// parser's index. Anything else (another key or order, a value of another type, a fault)
+// makes the reader give up, and the general parser reads the text from the start: it alone reports faults,
+// so the shortcut only ever accepts texts the general parser reads the same way.
+//
+// Each step takes the position and returns the one after what it read, or null when the
+// text is not in the usual layout. Kept in a local, the position stays in a register; a
+// member would be reloaded after every byte written into a text.
+class UsualLayout {
+public:
+    explicit UsualLayout(std::string_view text) : begin_(text.data()), end_(text.data() + text.size()) {}
+
+    // The whole text.
+    bool Read(Gathering& list) const {
+        Utf8Ahead utf8(begin_, end_);
+        const char* p = Opening();
+        if (!p) return false;
+        if (const char* close = Eat(p, end_, ']')) p = close;  // an empty list
+        else if (!(p = Records(p, list, utf8)) || !(p = Eat(p, end_, ']'))) return false;
+        return Closing(p) && utf8.Finish();
+    }
+
+private:
+    // `{"questions": [`
+    const char* Opening() const {
+        const char* p = Eat(begin_, end_, '{');
+        p = p ? TakeKey(p, end_, "\"questions\"") : nullptr;
+        p = p ? Eat(p, end_, ':') : nullptr;
+        return p ? Eat(p, end_, '[') : nullptr;
+    }
+    // `}` and nothing but blanks after it.
+    bool Closing(const char* p) const { return (p = Eat(p, end_, '}')) && SkipBlanks(p, end_) == end_; }
+
+    // Records separated by commas: the position after the last one.
+    const char* Records(const char* p, Gathering& list, Utf8Ahead& utf8) const {
+        for (;;) {
+            utf8.Before(p);
+            if (!(p = ReadQuest(p, list.Next()))) return nullptr;
+            list.Done(true);
+            const char* comma = Eat(p, end_, ',');
+            if (!comma) return p;
+            p = comma;
+        }
+    }
+
+    [[gnu::always_inline]] static const char* SkipBlanks(const char* p, const char* end) {
+        if (p < end && static_cast<unsigned char>(*p) > ' ') return p;  // most often none
+        return BlankRunEnd(p, end);
+    }
+    [[gnu::always_inline]] static const char* Eat(const char* p, const char* end, char c) {
+        p = SkipBlanks(p, end);
+        return p < end && *p == c ? p + 1 : nullptr;
+    }
+
+    // A record with the nine keys in the id tool's order. Any other record is the general
+    // parser's: one with keys missing or moved is valid, but rare enough not to handle here.
+    const char* ReadQuest(const char* p, Quest& q) const {
+        const char* const end = end_;
+        p = Eat(p, end, '{');
+        p = Field(p, end, "\"id\": ", q.id, ',');
+        p = Field(p, end, "\"Question\": ", q.Question, ',');
+        p = Field(p, end, "\"Answer1\": ", q.Answer1, ',');
+        p = Field(p, end, "\"Answer2\": ", q.Answer2, ',');
+        p = Field(p, end, "\"Answer3\": ", q.Answer3, ',');
+        p = Field(p, end, "\"Answer4\": ", q.Answer4, ',');
+        p = Field(p, end, "\"difficulty\": ", q.difficulty, ',');
+        p = Field(p, end, "\"correctAnswer\": ", q.correctAnswer, ',');
+        return Field(p, end, "\"percent\": ", q.percent, '}');
+    }
+
+    // `"key": value` and the separator after it. Null in, null out, so a record reads as one
+    // straight line. `keyColon` is the key as the id tool writes it, quoted, with ": " after.
+    template <size_t N, class Value>
+    [[gnu::always_inline]] static const char* Field(const char* p, const char* end, const char (&keyColon)[N],
+                                                    Value& value, char after) {
+        if (!p) return nullptr;
+        if (const char* taken = Take<N - 1>(p, end, keyColon)) {
+            p = taken;
+        } else if (!(p = Take<N - 3>(p, end, keyColon)) || !(p = Eat(p, end, ':'))) {
+            return nullptr;
+        }
+        if constexpr (std::is_same_v<Value, int>) p = ReadInt(p, end, value);
+        else p = ReadText(p, end, value);
+        return p ? Eat(p, end, after) : nullptr;
+    }
+    // The first `n` bytes of `text` when they stand next, after blanks.
+    template <size_t n>
+    [[gnu::always_inline]] static const char* Take(const char* p, const char* end, const char* text) {
+        p = SkipBlanks(p, end);
+        return static_cast<size_t>(end - p) >= n && SameBytes<n>(p, text) ? p + n : nullptr;
+    }
+    template <size_t N>
+    [[gnu::always_inline]] static const char* TakeKey(const char* p, const char* end, const char (&quoted)[N]) {
+        return Take<N - 1>(p, end, quoted);
+    }
+
+    // Compared a word at a time, overlapping at the end: the library's compare is a call for
+    // every key of every record.
+    template <size_t n>
+    [[gnu::always_inline]] static bool SameBytes(const char* a, const char* b) {
+        static_assert(n >= 4);
+        using Word = std::conditional_t<(n >= 8), uint64_t, uint32_t>;
+        constexpr size_t w = sizeof(Word);
+        Word diff = 0;
+        for (size_t at = 0; at < n; at += w) {
+            const size_t from = at + w <= n ? at : n - w;  // the last word overlaps the one before
+            Word x, y;
+            std::memcpy(&x, a + from, w);
+            std::memcpy(&y, b + from, w);
+            diff |= x ^ y;
+        }
+        return diff == 0;
+    }
+
+    // A JSON integer that fits 32 bits: no fraction, exponent or leading zero.
+    [[gnu::always_inline]] static const char* ReadInt(const char* p, const char* end, int& out) {
+        p = SkipBlanks(p, end);
+        if (end - p < 12) return ReadIntNearEnd(p, end, out);
+        // Twelve bytes are there: a sign, ten digits and the byte after them.
+        const bool negative = *p == '-';
+        p += negative;
+        const char* digits = p;
+        int64_t n = 0;
+        for (unsigned d; (d = static_cast<unsigned>(*p - '0')) < 10u && p - digits < 11; ++p) n = n * 10 + d;
+        const size_t count = static_cast<size_t>(p - digits);
+        if (count == 0 || (count > 1 && *digits == '0')) return nullptr;
+        if (static_cast<unsigned>(*p - '0') < 10u || *p == '.' || *p == 'e' || *p == 'E') return nullptr;
+        if (negative) n = -n;
+        if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) return nullptr;
+        out = static_cast<int>(n);
+        return p;
+    }
+
+    // The same, for a number within twelve bytes of the end, which a record never is.
+    [[gnu::noinline]] static const char* ReadIntNearEnd(const char* p, const char* end, int& out) {
+        char copy[24] = {};  // zeros after the number end it
+        std::memcpy(copy, p, static_cast<size_t>(end - p));
+        const char* after = ReadInt(copy, copy + sizeof copy, out);
+        return after ? p + (after - copy) : nullptr;
+    }
+
+    // A string, with the escapes JSON has decoded into UTF-8.
+    [[gnu::always_inline]] static const char* ReadText(const char* p, const char* end, std::string& out) {
+        if (!(p = Eat(p, end, '"'))) return nullptr;
+        const char* stop = PlainRunEnd(p, end);
+        if (stop < end && *stop == '"') {  // most texts hold no escape
+            // Built in place and moved in: cheaper than the library's general assign.
+            out = std::string(p, stop);
+            return stop + 1;
+        }
+        return ReadEscapedText(p, end, out);
+    }
+
+    [[gnu::noinline]] static const char* ReadEscapedText(const char* p, const char* end, std::string& out) {
+        out.clear();
+        for (;;) {
+            const char* stop = PlainRunEnd(p, end);
+            if (stop == end) return nullptr;
+            out.append(p, static_cast<size_t>(stop - p));
+            p = stop + 1;
+            if (*stop == '"') return p;
+            if (*stop != '\\' || p == end) return nullptr;  // a control character must be escaped
+            const char c = *p++;
+            switch (c) {
+                case '"': case '\\': case '/': out += c; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case 'u':
+                    if (!(p = ReadCodePoint(p, end, out))) return nullptr;
+                    break;
+                default: return nullptr;
+            }
+        }
+    }
+
+    // The four hex digits after "\u" (and a second escape for a surrogate pair) as UTF-8.
+    static const char* ReadCodePoint(const char* p, const char* end, std::string& out) {
+        uint32_t cp = 0;
+        if (!(p = Hex4(p, end, cp))) return nullptr;
+        if (cp >= 0xDC00 && cp <= 0xDFFF) return nullptr;  // a lone low half
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            uint32_t low = 0;
+            if (end - p < 2 || p[0] != '\\' || p[1] != 'u') return nullptr;
+            if (!(p = Hex4(p + 2, end, low)) || low < 0xDC00 || low > 0xDFFF) return nullptr;
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        }
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        return p;
+    }
+
+    static const char* Hex4(const char* p, const char* end, uint32_t& value) {
+        if (end - p < 4) return nullptr;
+        for (int i = 0; i < 4; ++i) {
+            const char c = *p++;
+            uint32_t d = 0;
+            if (c >= '0' && c <= '9') d = static_cast<uint32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f') d = static_cast<uint32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F') d = static_cast<uint32_t>(c - 'A' + 10);
+            else return nullptr;
+            value = value << 4 | d;
+        }
+        return p;
+    }
+
+    const char* begin_;
+    const char* end_;
+};
+
 }  // namespace
+
+bool QuestDatabase::ParseUsualLayout(std::string_view text, QuestDatabaseResult& r) {
+    QuestDatabaseResult read;
+    Gathering list(read.questions.questions, text.size());
+    if (!UsualLayout(text).Read(list)) return false;
+    list.Finish(read);
+    r = std::move(read);
+    return true;
+}
 
 std::string QuestDatabase::CheckQuest(const Quest& q) {
     std::string why;
@@ -220,27 +627,36 @@ std::string QuestDatabase::CheckQuest(const Quest& q) {
 QuestDatabaseResult QuestDatabase::Parse(const std::string& text) {
     // The parser reads a little past the end: a string with room to spare is read in place.
     if (text.capacity() - text.size() >= kPadding)
-        return ParseBytes(text, simdjson::padded_string_view(text.data(), text.size(), text.capacity()));
+        return ParseBytes(text, simdjson::padded_string_view(text.data(), text.size(), text.capacity()), true);
     return Parse(std::string_view(text));
 }
 
 QuestDatabaseResult QuestDatabase::Parse(std::string_view text) {
+    if (QuestDatabaseResult r; ParseUsualLayout(text, r)) return r;
     simdjson::padded_string padded(text);
-    return ParseBytes(text, padded);
+    return ParseBytes(text, padded, false);
 }
 
-QuestDatabaseResult QuestDatabase::ParseBytes(std::string_view text, simdjson::padded_string_view padded) {
+QuestDatabaseResult QuestDatabase::ParseAnyLayout(std::string_view text) {
+    simdjson::padded_string padded(text);
+    return ParseBytes(text, padded, false);
+}
+
+QuestDatabaseResult QuestDatabase::ParseBytes(std::string_view text, simdjson::padded_string_view padded,
+                                              bool tryUsualLayout) {
     QuestDatabaseResult r;
-    od::parser parser;
+    if (tryUsualLayout && ParseUsualLayout(text, r)) return r;
+    // Kept between loads: its buffers grow to the largest database read and are reused,
+    // so a load does not map and fault in fresh index memory each time.
+    thread_local od::parser parser;
     od::document doc;
     bool iterating = false;  // a document that failed to start has no location to ask
     auto fail = [&](simdjson::error_code e, const std::string& what) {
         const char* at = nullptr;
         if (!iterating || doc.current_location().get(at) != simdjson::SUCCESS) at = nullptr;
-        r.parsed = false;
-        r.questions.questions.clear();
+        r = QuestDatabaseResult{};
         r.error = what + " at " + LocateFault(text, at, padded) + ": " + simdjson::error_message(e);
-        return r;
+        return std::move(r);
     };
 
     if (auto e = parser.iterate(padded).get(doc); e) return fail(e, "not JSON");
@@ -248,11 +664,7 @@ QuestDatabaseResult QuestDatabase::ParseBytes(std::string_view text, simdjson::p
     od::object root;
     if (auto e = doc.get_object().get(root); e) return fail(e, "not a JSON object");
 
-    std::vector<Quest>& out = r.questions.questions;
-    std::vector<std::pair<size_t, std::string>> problems;  // by position in the list
-    std::vector<size_t> positions;                          // of each kept question in the list
-    bool rising = true;  // ids go up in list order, so none repeats
-    int lastId = 0;
+    Gathering list(r.questions.questions, text.size());
     for (auto member : root) {
         std::string_view key;
         std::string scratch;
@@ -260,19 +672,13 @@ QuestDatabaseResult QuestDatabase::ParseBytes(std::string_view text, simdjson::p
         if (!StringText(member.key().value_unsafe().raw(), padded.data() + padded.size(), scratch, key))
             return fail(simdjson::STRING_ERROR, "bad key");
         if (key != "questions") continue;
-        od::array list;
-        if (auto e = member.value().get_array().get(list); e) return fail(e, "\"questions\" is not an array");
-        out.clear();
-        problems.clear();
-        positions.clear();
-        rising = true;
-        // About 300 bytes a question in the shipped files: one allocation instead of many.
-        out.reserve(text.size() / 256 + 1);
-        size_t index = 0;
-        for (auto element : list) {
+        od::array elements;
+        if (auto e = member.value().get_array().get(elements); e) return fail(e, "\"questions\" is not an array");
+        list.Restart();
+        for (auto element : elements) {
             od::object obj;
             auto e = element.get_object().get(obj);
-            Quest& q = out.emplace_back();  // read in place; dropped again if it is left out
+            Quest& q = list.Next();
             FieldFault fault;
             bool idKnown = false;
             if (e == simdjson::SUCCESS) {
@@ -283,61 +689,12 @@ QuestDatabaseResult QuestDatabase::ParseBytes(std::string_view text, simdjson::p
             } else {
                 return fail(e, "broken question list");
             }
-
-            if (!fault.what.empty()) {
-                problems.emplace_back(index, Label(index, q, idKnown) + " left out: " + fault.what);
-                out.pop_back();
-            } else if (auto why = CheckQuest(q); !why.empty()) {
-                problems.emplace_back(index, Label(index, q, idKnown) + " left out: " + why);
-                out.pop_back();
-            } else {
-                rising = rising && (positions.empty() || lastId < q.id);
-                lastId = q.id;
-                positions.push_back(index);
-            }
-            ++index;
+            list.Done(idKnown, fault.what);
         }
     }
     // Once the root object is read the document has no location left, unless more follows.
     if (const char* at = nullptr; doc.current_location().get(at) == simdjson::SUCCESS)
         return fail(simdjson::TRAILING_CONTENT, "text after the database");
-
-    // A repeated id keeps its first question. Sorting (id, order) pairs finds the repeats
-    // without a node per question; the id tool numbers questions upwards, so mostly there is
-    // nothing to sort.
-    std::vector<bool> repeated(out.size(), false);
-    if (!rising) {
-        std::vector<std::pair<int, size_t>> byId(out.size());
-        for (size_t i = 0; i < out.size(); ++i) byId[i] = {out[i].id, i};
-        std::sort(byId.begin(), byId.end());
-        for (size_t i = 1; i < byId.size(); ++i)
-            if (byId[i].first == byId[i - 1].first) repeated[byId[i].second] = true;
-    }
-    size_t kept = 0;
-    for (size_t i = 0; i < out.size(); ++i) {
-        if (repeated[i]) {
-            problems.emplace_back(positions[i], Label(positions[i], out[i], true) + " left out: id " +
-                                                    std::to_string(out[i].id) + " is used by an earlier question");
-            continue;
-        }
-        if (kept != i) out[kept] = std::move(out[i]);
-        ++kept;
-    }
-    out.resize(kept);
-    std::stable_sort(problems.begin(), problems.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& p : problems) r.problems.push_back(std::move(p.second));
-
-    // Nothing playable is no database: replacing a working one with it would empty every rung.
-    if (out.empty()) {
-        r.error = "no playable question in the text";
-        return r;
-    }
-
-    bool covered[kLastDifficulty + 1] = {};
-    for (auto& q : out) covered[q.difficulty] = true;  // CheckQuest kept only rungs 1..15
-    for (int d = kFirstDifficulty; d <= kLastDifficulty; ++d)
-        if (!covered[d]) r.missingDifficulties.push_back(d);
-    r.parsed = true;
+    list.Finish(r);
     return r;
 }

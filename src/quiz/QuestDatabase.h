@@ -32,9 +32,15 @@ public:
     static QuestDatabaseResult Parse(const std::string& text);
     static QuestDatabaseResult Parse(const char* text) { return Parse(std::string_view(text)); }
     static constexpr size_t kPadding = 64;
+    // Parse tries a one-pass reader for the editions' usual layout first and the general
+    // reader when that gives up; each alone, for tests that hold them to the same results.
+    // The one-pass reader returns false, leaving `r` as it was, for any other text.
+    static bool ParseUsualLayout(std::string_view text, QuestDatabaseResult& r);
+    static QuestDatabaseResult ParseAnyLayout(std::string_view text);
     // The reasons a question cannot be played, empty when it can.
     static std::string CheckQuest(const Quest& q);
 
 private:
-    static QuestDatabaseResult ParseBytes(std::string_view text, simdjson::padded_string_view padded);
+    static QuestDatabaseResult ParseBytes(std::string_view text, simdjson::padded_string_view padded,
+                                          bool tryUsualLayout);
 };
