@@ -222,11 +222,18 @@ public:
         out_.clear();
         problems_.clear();
         positions_.clear();
+        rising_ = true;
+        std::fill(std::begin(covered_), std::end(covered_), false);
         index_ = 0;
     }
 
     // The record the next element of the list is read into, in place.
     Quest& Next() { return out_.emplace_back(); }
+    // The next element, read in full.
+    void Add(Quest&& q) {
+        out_.push_back(std::move(q));
+        Done(true);
+    }
 
     // The element read into Next() is done: kept, or left out with `fault` or the record's
     // own reasons.
@@ -237,6 +244,9 @@ public:
             problems_.push_back({index_, q.id, idKnown, std::move(why)});
             out_.pop_back();
         } else {
+            // Noted while the record is at hand: a large list does not fit the cache.
+            rising_ = rising_ && (positions_.empty() || out_[out_.size() - 2].id < q.id);
+            covered_[q.difficulty] = true;  // CheckQuest kept only rungs 1..15
             positions_.push_back(index_);
         }
         ++index_;
@@ -244,30 +254,8 @@ public:
 
     // Repeated ids, the problems in list order and the rungs covered.
     void Finish(QuestDatabaseResult& r) {
-        // A repeated id keeps its first question. Sorting (id, order) pairs finds the repeats
-        // without a node per question; the id tool numbers questions upwards, so mostly there
-        // is nothing to sort.
-        std::vector<bool> repeated(out_.size(), false);
-        bool rising = true;
-        for (size_t i = 1; i < out_.size() && rising; ++i) rising = out_[i - 1].id < out_[i].id;
-        if (!rising) {
-            std::vector<std::pair<int, size_t>> byId(out_.size());
-            for (size_t i = 0; i < out_.size(); ++i) byId[i] = {out_[i].id, i};
-            std::sort(byId.begin(), byId.end());
-            for (size_t i = 1; i < byId.size(); ++i)
-                if (byId[i].first == byId[i - 1].first) repeated[byId[i].second] = true;
-        }
-        size_t kept = 0;
-        for (size_t i = 0; i < out_.size(); ++i) {
-            if (repeated[i]) {
-                problems_.push_back({positions_[i], out_[i].id, true,
-                                     "id " + std::to_string(out_[i].id) + " is used by an earlier question"});
-                continue;
-            }
-            if (kept != i) out_[kept] = std::move(out_[i]);
-            ++kept;
-        }
-        out_.resize(kept);
+        // The id tool numbers questions upwards, so mostly no id can repeat.
+        if (!rising_) LeaveOutRepeatedIds();
         std::stable_sort(problems_.begin(), problems_.end(),
                          [](const Problem& a, const Problem& b) { return a.index < b.index; });
         for (auto& p : problems_) r.problems.push_back(Label(p.index, p.id, p.idKnown) + " left out: " + p.why);
@@ -277,14 +265,36 @@ public:
             r.error = "no playable question in the text";
             return;
         }
-        bool covered[QuestDatabase::kLastDifficulty + 1] = {};
-        for (auto& q : out_) covered[q.difficulty] = true;  // CheckQuest kept only rungs 1..15
         for (int d = QuestDatabase::kFirstDifficulty; d <= QuestDatabase::kLastDifficulty; ++d)
-            if (!covered[d]) r.missingDifficulties.push_back(d);
+            if (!covered_[d]) r.missingDifficulties.push_back(d);
         r.parsed = true;
     }
 
 private:
+    // A repeated id keeps its first question. Sorting (id, order) pairs finds the repeats
+    // without a node per question.
+    void LeaveOutRepeatedIds() {
+        std::vector<std::pair<int, size_t>> byId(out_.size());
+        for (size_t i = 0; i < out_.size(); ++i) byId[i] = {out_[i].id, i};
+        std::sort(byId.begin(), byId.end());
+        std::vector<bool> repeated(out_.size(), false);
+        for (size_t i = 1; i < byId.size(); ++i)
+            if (byId[i].first == byId[i - 1].first) repeated[byId[i].second] = true;
+        size_t kept = 0;
+        std::fill(std::begin(covered_), std::end(covered_), false);
+        for (size_t i = 0; i < out_.size(); ++i) {
+            if (repeated[i]) {
+                problems_.push_back({positions_[i], out_[i].id, true,
+                                     "id " + std::to_string(out_[i].id) + " is used by an earlier question"});
+                continue;
+            }
+            covered_[out_[i].difficulty] = true;
+            if (kept != i) out_[kept] = std::move(out_[i]);
+            ++kept;
+        }
+        out_.resize(kept);
+    }
+
     struct Problem {
         size_t index;  // position in the list
         int id;
@@ -294,6 +304,8 @@ private:
     std::vector<Quest>& out_;
     std::vector<Problem> problems_;
     std::vector<size_t> positions_;  // of each kept question in the list
+    bool rising_ = true;             // ids go up in list order, so none repeats
+    bool covered_[QuestDatabase::kLastDifficulty + 1] = {};
     size_t index_ = 0;
 };
 
@@ -407,8 +419,7 @@ private:
     const char* Records(const char* p, Gathering& list, Utf8Ahead& utf8) const {
         for (;;) {
             utf8.Before(p);
-            if (!(p = ReadQuest(p, list.Next()))) return nullptr;
-            list.Done(true);
+            if (!(p = ReadQuest(p, list))) return nullptr;
             const char* comma = Eat(p, end_, ',');
             if (!comma) return p;
             p = comma;
@@ -426,32 +437,47 @@ private:
 
     // A record with the nine keys in the id tool's order. Any other record is the general
     // parser's: one with keys missing or moved is valid, but rare enough not to handle here.
-    const char* ReadQuest(const char* p, Quest& q) const {
+    // The texts are found first and the record built at once, each text copied into place.
+    const char* ReadQuest(const char* p, Gathering& list) const {
         const char* const end = end_;
+        int id = 0, difficulty = 0, correctAnswer = 0;
+        std::string_view texts[6];
+        std::string decoded[6];  // texts with escapes
         p = Eat(p, end, '{');
-        p = Field(p, end, "\"id\": ", q.id, ',');
-        p = Field(p, end, "\"Question\": ", q.Question, ',');
-        p = Field(p, end, "\"Answer1\": ", q.Answer1, ',');
-        p = Field(p, end, "\"Answer2\": ", q.Answer2, ',');
-        p = Field(p, end, "\"Answer3\": ", q.Answer3, ',');
-        p = Field(p, end, "\"Answer4\": ", q.Answer4, ',');
-        p = Field(p, end, "\"difficulty\": ", q.difficulty, ',');
-        p = Field(p, end, "\"correctAnswer\": ", q.correctAnswer, ',');
-        return Field(p, end, "\"percent\": ", q.percent, '}');
+        p = Field(p, end, "\"id\": ", id, ',');
+        p = Field(p, end, "\"Question\": ", Text{texts[0], decoded[0]}, ',');
+        p = Field(p, end, "\"Answer1\": ", Text{texts[1], decoded[1]}, ',');
+        p = Field(p, end, "\"Answer2\": ", Text{texts[2], decoded[2]}, ',');
+        p = Field(p, end, "\"Answer3\": ", Text{texts[3], decoded[3]}, ',');
+        p = Field(p, end, "\"Answer4\": ", Text{texts[4], decoded[4]}, ',');
+        p = Field(p, end, "\"difficulty\": ", difficulty, ',');
+        p = Field(p, end, "\"correctAnswer\": ", correctAnswer, ',');
+        p = Field(p, end, "\"percent\": ", Text{texts[5], decoded[5]}, '}');
+        if (p)
+            list.Add(Quest{id, std::string(texts[0]), std::string(texts[1]), std::string(texts[2]),
+                           std::string(texts[3]), std::string(texts[4]), difficulty, correctAnswer,
+                           std::string(texts[5])});
+        return p;
     }
+
+    // Where a text's value goes: a view of the document, or of `decoded` when it has escapes.
+    struct Text {
+        std::string_view& view;
+        std::string& decoded;
+    };
 
     // `"key": value` and the separator after it. Null in, null out, so a record reads as one
     // straight line. `keyColon` is the key as the id tool writes it, quoted, with ": " after.
     template <size_t N, class Value>
     [[gnu::always_inline]] static const char* Field(const char* p, const char* end, const char (&keyColon)[N],
-                                                    Value& value, char after) {
+                                                    Value&& value, char after) {
         if (!p) return nullptr;
         if (const char* taken = Take<N - 1>(p, end, keyColon)) {
             p = taken;
         } else if (!(p = Take<N - 3>(p, end, keyColon)) || !(p = Eat(p, end, ':'))) {
             return nullptr;
         }
-        if constexpr (std::is_same_v<Value, int>) p = ReadInt(p, end, value);
+        if constexpr (std::is_same_v<std::remove_cvref_t<Value>, int>) p = ReadInt(p, end, value);
         else p = ReadText(p, end, value);
         return p ? Eat(p, end, after) : nullptr;
     }
@@ -512,15 +538,16 @@ private:
     }
 
     // A string, with the escapes JSON has decoded into UTF-8.
-    [[gnu::always_inline]] static const char* ReadText(const char* p, const char* end, std::string& out) {
+    [[gnu::always_inline]] static const char* ReadText(const char* p, const char* end, const Text& out) {
         if (!(p = Eat(p, end, '"'))) return nullptr;
         const char* stop = PlainRunEnd(p, end);
         if (stop < end && *stop == '"') {  // most texts hold no escape
-            // Built in place and moved in: cheaper than the library's general assign.
-            out = std::string(p, stop);
+            out.view = std::string_view(p, static_cast<size_t>(stop - p));
             return stop + 1;
         }
-        return ReadEscapedText(p, end, out);
+        p = ReadEscapedText(p, end, out.decoded);
+        out.view = out.decoded;
+        return p;
     }
 
     [[gnu::noinline]] static const char* ReadEscapedText(const char* p, const char* end, std::string& out) {
