@@ -331,39 +331,6 @@ bool EndsPlainRun(char c) { return c == '"' || c == '\\' || static_cast<unsigned
     return p;
 }
 
-// The general parser refuses a text that is not UTF-8 anywhere. The check runs a slice ahead
-// of the reading, so the bytes are checked while they are in the cache for the reading too.
-class Utf8Ahead {
-public:
-    Utf8Ahead(const char* begin, const char* end) : checked_(begin), end_(end) {}
-
-    // Called before reading from `p` on.
-    void Before(const char* p) {
-        if (checked_ != end_ && p + kSlice / 2 > checked_) Step();
-    }
-    // True when the whole text is UTF-8.
-    bool Finish() {
-        while (checked_ != end_) Step();
-        return valid_;
-    }
-
-private:
-    static constexpr ptrdiff_t kSlice = 16 * 1024;
-
-    void Step() {
-        const char* stop = end_ - checked_ > kSlice ? checked_ + kSlice : end_;
-        // A slice ends before a character's first byte, never inside one (a longer run of
-        // continuation bytes is a fault the next slice reports).
-        for (int i = 0; i < 3 && stop != end_ && (static_cast<unsigned char>(*stop) & 0xC0) == 0x80; ++i) --stop;
-        valid_ = valid_ && simdjson::validate_utf8(checked_, static_cast<size_t>(stop - checked_));
-        checked_ = stop;
-    }
-
-    const char* checked_;
-    const char* end_;
-    bool valid_ = true;
-};
-
 // The first byte in [p, end) that is not a JSON blank, or `end`.
 [[gnu::always_inline]] inline const char* BlankRunEnd(const char* p, const char* end) {
 #if defined(__SSE2__)
@@ -384,8 +351,8 @@ private:
 // The editions' files are written by one tool: a list of flat records with the nine keys in
 // field order, integers and strings. Such a text is read in one pass, without the general
 // parser's index. Anything else (another key or order, a value of another type, a fault)
-// makes the reader give up, and the general parser reads the text from the start: it alone reports faults,
-// so the shortcut only ever accepts texts the general parser reads the same way.
+// makes the reader give up, and the general parser reads the text from the start: it alone
+// reports faults, so the shortcut only ever accepts texts the general parser reads the same.
 //
 // Each step takes the position and returns the one after what it read, or null when the
 // text is not in the usual layout. Kept in a local, the position stays in a register; a
@@ -396,12 +363,11 @@ public:
 
     // The whole text.
     bool Read(Gathering& list) const {
-        Utf8Ahead utf8(begin_, end_);
         const char* p = Opening();
         if (!p) return false;
         if (const char* close = Eat(p, end_, ']')) p = close;  // an empty list
-        else if (!(p = Records(p, list, utf8)) || !(p = Eat(p, end_, ']'))) return false;
-        return Closing(p) && utf8.Finish();
+        else if (!(p = Records(p, list)) || !(p = Eat(p, end_, ']'))) return false;
+        return Closing(p);
     }
 
 private:
@@ -416,9 +382,8 @@ private:
     bool Closing(const char* p) const { return (p = Eat(p, end_, '}')) && SkipBlanks(p, end_) == end_; }
 
     // Records separated by commas: the position after the last one.
-    const char* Records(const char* p, Gathering& list, Utf8Ahead& utf8) const {
+    const char* Records(const char* p, Gathering& list) const {
         for (;;) {
-            utf8.Before(p);
             if (!(p = ReadQuest(p, list))) return nullptr;
             const char* comma = Eat(p, end_, ',');
             if (!comma) return p;
@@ -625,6 +590,8 @@ private:
 }  // namespace
 
 bool QuestDatabase::ParseUsualLayout(std::string_view text, QuestDatabaseResult& r) {
+    // The general parser refuses a text that is not UTF-8 anywhere.
+    if (!simdjson::validate_utf8(text)) return false;
     QuestDatabaseResult read;
     Gathering list(read.questions.questions, text.size());
     if (!UsualLayout(text).Read(list)) return false;
