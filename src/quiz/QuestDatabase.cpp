@@ -478,8 +478,9 @@ private:
     // A JSON integer that fits 32 bits: no fraction, exponent or leading zero.
     [[gnu::always_inline]] static const char* ReadInt(const char* p, const char* end, int& out) {
         p = SkipBlanks(p, end);
-        if (end - p < 12) return ReadIntNearEnd(p, end, out);
-        // Twelve bytes are there: a sign, ten digits and the byte after them.
+        if (end - p < 13) return ReadIntNearEnd(p, end, out);
+        // Thirteen bytes are there: a sign, eleven digits (one more than fits) and the byte
+        // after them.
         const bool negative = *p == '-';
         p += negative;
         const char* digits = p;
@@ -494,7 +495,7 @@ private:
         return p;
     }
 
-    // The same, for a number within twelve bytes of the end, which a record never is.
+    // The same, for a number within thirteen bytes of the end, which a record never is.
     [[gnu::noinline]] static const char* ReadIntNearEnd(const char* p, const char* end, int& out) {
         char copy[24] = {};  // zeros after the number end it
         std::memcpy(copy, p, static_cast<size_t>(end - p));
