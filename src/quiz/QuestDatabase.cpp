@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -357,37 +358,89 @@ bool EndsPlainRun(char c) { return c == '"' || c == '\\' || static_cast<unsigned
 // Each step takes the position and returns the one after what it read, or null when the
 // text is not in the usual layout. Kept in a local, the position stays in a register; a
 // member would be reloaded after every byte written into a text.
+// One record as found in the text: views of its texts, which point into the text or, for a
+// text with escapes, into the reader's decoded copy of the record at hand.
+struct RecordView {
+    int id = 0, difficulty = 0, correctAnswer = 0;
+    std::string_view texts[6];  // Question, Answer1..Answer4, percent
+    bool escaped = false;
+};
+
 class UsualLayout {
+    // Builds each record found into the list.
+    struct Keep {
+        Gathering& list;
+        bool operator()(const RecordView& r) const {
+            list.Add(Build(r));
+            return true;
+        }
+    };
+
 public:
     explicit UsualLayout(std::string_view text) : begin_(text.data()), end_(text.data() + text.size()) {}
 
     // The whole text.
-    bool Read(Gathering& list) const {
+    bool Read(Gathering& list) {
         const char* p = Opening();
         if (!p) return false;
         if (const char* close = Eat(p, end_, ']')) p = close;  // an empty list
-        else if (!(p = Records(p, list)) || !(p = Eat(p, end_, ']'))) return false;
+        else if (!(p = Records(p, nullptr, Keep{list})) || !(p = Eat(p, end_, ']'))) return false;
         return Closing(p);
     }
 
+    // The records before `middle`, which starts one.
+    bool ReadHead(const char* middle, Gathering& list) {
+        const char* p = Opening();
+        return p && Records(p, middle, Keep{list}) == middle;
+    }
+
+    // The records from `middle` on, built, and the end of the text.
+    bool ReadTail(const char* middle, Gathering& list) {
+        const char* p = Records(middle, nullptr, Keep{list});
+        return p && (p = Eat(p, end_, ']')) && Closing(p);
+    }
+
+    // The records from `middle` on, found but not built (building allocates, which threads
+    // would contend for), and the end of the text. False for a text with escapes, whose
+    // decoded texts a view cannot keep.
+    bool ScanTail(const char* middle, std::vector<RecordView>& found) {
+        const char* p = Records(middle, nullptr, [&found](const RecordView& r) {
+            found.push_back(r);
+            return !r.escaped;
+        });
+        return p && (p = Eat(p, end_, ']')) && Closing(p);
+    }
+
+    // The record for the views.
+    static Quest Build(const RecordView& r) {
+        return Quest{r.id, Copy(r.texts[0]), Copy(r.texts[1]), Copy(r.texts[2]), Copy(r.texts[3]),
+                     Copy(r.texts[4]), r.difficulty, r.correctAnswer, Copy(r.texts[5])};
+    }
+
 private:
+    static std::string Copy(std::string_view text) { return std::string(text.data(), text.size()); }
+
     // `{"questions": [`
-    const char* Opening() const {
+    const char* Opening() {
         const char* p = Eat(begin_, end_, '{');
         p = p ? TakeKey(p, end_, "\"questions\"") : nullptr;
         p = p ? Eat(p, end_, ':') : nullptr;
         return p ? Eat(p, end_, '[') : nullptr;
     }
     // `}` and nothing but blanks after it.
-    bool Closing(const char* p) const { return (p = Eat(p, end_, '}')) && SkipBlanks(p, end_) == end_; }
+    bool Closing(const char* p) { return (p = Eat(p, end_, '}')) && SkipBlanks(p, end_) == end_; }
 
-    // Records separated by commas: the position after the last one.
-    const char* Records(const char* p, Gathering& list) const {
+    // Records separated by commas, each handed to `take`, up to the end of the list or up to
+    // `stop` when another reader takes the rest: the position after the last record, or `stop`.
+    template <class Take>
+    const char* Records(const char* p, const char* stop, Take&& take) {
+        RecordView record;
         for (;;) {
-            if (!(p = ReadQuest(p, list))) return nullptr;
+            if (!(p = ReadQuest(p, record)) || !take(record)) return nullptr;
             const char* comma = Eat(p, end_, ',');
-            if (!comma) return p;
-            p = comma;
+            if (!comma) return stop ? nullptr : p;
+            p = SkipBlanks(comma, end_);
+            if (stop && p >= stop) return p == stop ? p : nullptr;
         }
     }
 
@@ -403,32 +456,26 @@ private:
     // A record with the nine keys in the id tool's order. Any other record is the general
     // parser's: one with keys missing or moved is valid, but rare enough not to handle here.
     // The texts are found first and the record built at once, each text copied into place.
-    const char* ReadQuest(const char* p, Gathering& list) const {
+    const char* ReadQuest(const char* p, RecordView& r) {
         const char* const end = end_;
-        int id = 0, difficulty = 0, correctAnswer = 0;
-        std::string_view texts[6];
-        std::string decoded[6];  // texts with escapes
+        r.escaped = false;
         p = Eat(p, end, '{');
-        p = Field(p, end, "\"id\": ", id, ',');
-        p = Field(p, end, "\"Question\": ", Text{texts[0], decoded[0]}, ',');
-        p = Field(p, end, "\"Answer1\": ", Text{texts[1], decoded[1]}, ',');
-        p = Field(p, end, "\"Answer2\": ", Text{texts[2], decoded[2]}, ',');
-        p = Field(p, end, "\"Answer3\": ", Text{texts[3], decoded[3]}, ',');
-        p = Field(p, end, "\"Answer4\": ", Text{texts[4], decoded[4]}, ',');
-        p = Field(p, end, "\"difficulty\": ", difficulty, ',');
-        p = Field(p, end, "\"correctAnswer\": ", correctAnswer, ',');
-        p = Field(p, end, "\"percent\": ", Text{texts[5], decoded[5]}, '}');
-        if (p)
-            list.Add(Quest{id, std::string(texts[0]), std::string(texts[1]), std::string(texts[2]),
-                           std::string(texts[3]), std::string(texts[4]), difficulty, correctAnswer,
-                           std::string(texts[5])});
-        return p;
+        p = Field(p, end, "\"id\": ", r.id, ',');
+        p = Field(p, end, "\"Question\": ", Text{r.texts[0], decoded_[0], r.escaped}, ',');
+        p = Field(p, end, "\"Answer1\": ", Text{r.texts[1], decoded_[1], r.escaped}, ',');
+        p = Field(p, end, "\"Answer2\": ", Text{r.texts[2], decoded_[2], r.escaped}, ',');
+        p = Field(p, end, "\"Answer3\": ", Text{r.texts[3], decoded_[3], r.escaped}, ',');
+        p = Field(p, end, "\"Answer4\": ", Text{r.texts[4], decoded_[4], r.escaped}, ',');
+        p = Field(p, end, "\"difficulty\": ", r.difficulty, ',');
+        p = Field(p, end, "\"correctAnswer\": ", r.correctAnswer, ',');
+        return Field(p, end, "\"percent\": ", Text{r.texts[5], decoded_[5], r.escaped}, '}');
     }
 
     // Where a text's value goes: a view of the document, or of `decoded` when it has escapes.
     struct Text {
         std::string_view& view;
         std::string& decoded;
+        bool& escaped;
     };
 
     // `"key": value` and the separator after it. Null in, null out, so a record reads as one
@@ -513,6 +560,7 @@ private:
         }
         p = ReadEscapedText(p, end, out.decoded);
         out.view = out.decoded;
+        out.escaped = true;
         return p;
     }
 
@@ -586,16 +634,65 @@ private:
 
     const char* begin_;
     const char* end_;
+    std::string decoded_[6];  // the texts of the record at hand that hold escapes
 };
+
+// A record boundary near the middle of a large text: "}", ",", blanks with a line break, "{".
+// A text the shortcut accepts has no raw line break inside a string, so this stands between
+// two records; the first half's reader checks that its last record ends there.
+const char* MiddleBoundary(std::string_view text) {
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    for (const char* p = begin + text.size() / 2; (p = static_cast<const char*>(std::memchr(p, '\n', end - p)));
+         ++p) {
+        const char* before = p;
+        while (before > begin && IsBlank(before[-1])) --before;
+        if (before - begin < 2 || before[-1] != ',') continue;
+        --before;
+        while (before > begin && IsBlank(before[-1])) --before;
+        if (before == begin || before[-1] != '}') continue;
+        const char* after = BlankRunEnd(p, end);
+        if (after != end && *after == '{') return after;
+    }
+    return nullptr;
+}
+
+// From this size on, a second thread finds the records of the text's second half while the
+// first half is read; the records are all built on the calling thread.
+constexpr size_t kSplitSize = 512 * 1024;
 
 }  // namespace
 
 bool QuestDatabase::ParseUsualLayout(std::string_view text, QuestDatabaseResult& r) {
-    // The general parser refuses a text that is not UTF-8 anywhere.
-    if (!simdjson::validate_utf8(text)) return false;
     QuestDatabaseResult read;
     Gathering list(read.questions.questions, text.size());
-    if (!UsualLayout(text).Read(list)) return false;
+    // The general parser refuses a text that is not UTF-8 anywhere.
+    const char* middle = text.size() >= kSplitSize ? MiddleBoundary(text) : nullptr;
+    if (!middle) {
+        if (!simdjson::validate_utf8(text) || !UsualLayout(text).Read(list)) return false;
+    } else {
+        const size_t headSize = static_cast<size_t>(middle - text.data());
+        const size_t tailSize = text.size() - headSize;
+        std::vector<RecordView> found;
+        bool tailValid = false, tailFound = false;
+        std::jthread scanner([&] {  // joins on the way out, whatever happens here
+            try {
+                found.reserve(tailSize / 256 + 1);
+                tailValid = simdjson::validate_utf8(middle, tailSize);
+                tailFound = tailValid && UsualLayout(text).ScanTail(middle, found);
+            } catch (...) {
+                tailFound = false;  // out of memory: the tail is read here instead
+            }
+        });
+        const bool headRead = simdjson::validate_utf8(text.data(), headSize) && UsualLayout(text).ReadHead(middle, list);
+        scanner.join();
+        if (!headRead || !tailValid) return false;
+        if (tailFound) {
+            for (const RecordView& record : found) list.Add(UsualLayout::Build(record));
+        } else if (!UsualLayout(text).ReadTail(middle, list)) {  // a text with escapes, say
+            return false;
+        }
+    }
     list.Finish(read);
     r = std::move(read);
     return true;

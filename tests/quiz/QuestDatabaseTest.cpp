@@ -145,19 +145,44 @@ TEST(QuestDatabase, CutAndChangedTextsReadTheSameByBothReaders) {
         }
 }
 
+// A large database is read in two halves at once: the halves join up in order, and a fault
+// or an escape in the second half reads as it would in one pass.
 TEST(QuestDatabase, ALargeDatabaseReadsWholeAndInOrder) {
     std::vector<Quest> qs;
     for (int i = 0; i < 3000; ++i) qs.push_back(Q(1000 + i, i % 15 + 1));
-    qs[2500].id = qs[10].id;   // repeated far from the first
+    qs[2500].id = qs[10].id;  // repeated far from the first
     qs[2600].Answer3 = qs[2600].Answer1;
     const std::string text = Written(qs);
+    ASSERT_GT(text.size(), 600'000u);
     EXPECT_TRUE(TakenByUsualReader(text));
     ExpectSameAsGeneral(text);
     QuestDatabaseResult r = QuestDatabase::Parse(text);
     ASSERT_EQ(r.questions.questions.size(), 2998u);
+    EXPECT_EQ(r.questions.questions[2997].id, 3999);
     EXPECT_EQ(r.problems, (std::vector<std::string>{
                               "question 2501 (id 1010) left out: id 1010 is used by an earlier question",
                               "question 2601 (id 3600) left out: two answers are the same"}));
+
+    const std::string late = "Which one is question 3700?";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"an escape", Replace(text, late, R"(Which \"one\" is it?)"), true},
+        {"a key out of order", Replace(text, R"("id": 3700,)", ""), false},
+        {"an escaped line break before a brace", Replace(text, late, R"(Which one\n},\n{ is it?)"), true},
+        {"a raw line break that looks like a boundary", Replace(text, "Which one is question 2500?", "},\n{"), false},
+        {"a fault", Replace(text, late + "\",", late + "\""), false},
+        {"a byte that is not UTF-8", Replace(text, late, "Which \xFF?"), false},
+        {"no line breaks at all", Written(qs, -1), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TakenByUsualReader(c.text), c.taken);
+        ExpectSameAsGeneral(c.text);
+    }
 }
 
 }  // namespace
