@@ -1,3 +1,8 @@
+// Reading question databases. Sections:
+//   the general reader's pieces   (simdjson on-demand; reports faults with their place)
+//   gathering the records         (checks and repeated ids, shared by both readers)
+//   the usual layout              (the one-pass reader of the id tool's files)
+//   entry points
 #include "quiz/QuestDatabase.h"
 
 #include <simdjson.h>
@@ -21,6 +26,8 @@ namespace od = simdjson::ondemand;
 static_assert(QuestDatabase::kPadding == simdjson::SIMDJSON_PADDING);
 
 namespace {
+
+// ---- the general reader's pieces ------------------------------------------------------------
 
 // "line L, column C" of a byte offset into the text.
 std::string Where(std::string_view text, size_t offset) {
@@ -207,6 +214,8 @@ std::string Label(size_t index, int id, bool idKnown) {
     if (idKnown) s += " (id " + std::to_string(id) + ")";
     return s;
 }
+
+// ---- gathering the records ----------------------------------------------------------------
 
 // The questions of the list in order, with the reasons for each one left out. Both readers
 // fill it the same way, so the checks after reading are one piece of code.
@@ -666,8 +675,8 @@ constexpr size_t kSplitSize = 512 * 1024;
 bool QuestDatabase::ParseUsualLayout(std::string_view text, QuestDatabaseResult& r) {
     QuestDatabaseResult read;
     Gathering list(read.questions.questions, text.size());
-    // The general parser refuses a text that is not UTF-8 anywhere.
     const char* middle = text.size() >= kSplitSize ? MiddleBoundary(text) : nullptr;
+    // Each part checks its UTF-8: the general parser refuses a text that is not UTF-8 anywhere.
     if (!middle) {
         if (!simdjson::validate_utf8(text) || !UsualLayout(text).Read(list)) return false;
     } else {
@@ -684,7 +693,8 @@ bool QuestDatabase::ParseUsualLayout(std::string_view text, QuestDatabaseResult&
                 tailFound = false;  // out of memory: the tail is read here instead
             }
         });
-        const bool headRead = simdjson::validate_utf8(text.data(), headSize) && UsualLayout(text).ReadHead(middle, list);
+        const bool headRead =
+            simdjson::validate_utf8(text.data(), headSize) && UsualLayout(text).ReadHead(middle, list);
         scanner.join();
         if (!headRead || !tailValid) return false;
         if (tailFound) {
@@ -697,6 +707,8 @@ bool QuestDatabase::ParseUsualLayout(std::string_view text, QuestDatabaseResult&
     r = std::move(read);
     return true;
 }
+
+// ---- entry points -------------------------------------------------------------------------
 
 std::string QuestDatabase::CheckQuest(const Quest& q) {
     std::string why;

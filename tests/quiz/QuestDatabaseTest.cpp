@@ -97,7 +97,8 @@ TEST(QuestDatabase, TextsOutsideTheUsualLayoutGoToTheGeneralReader) {
     };
     const Case cases[] = {
         {"a missing key", Replace(text, first, "")},
-        {"keys in another order", Replace(Replace(text, first, ""), R"("percent": "11")", R"("percent": "11", "id": 1)")},
+        {"keys in another order",
+         Replace(Replace(text, first, ""), R"("percent": "11")", R"("percent": "11", "id": 1)")},
         {"an unknown key", Replace(text, first, R"("id": 1, "note": [1, {"a": "}"}],)")},
         {"another root key", Replace(text, "{", R"({"version": 2,)")},
         {"a number with a fraction", Replace(text, first, R"("id": 1.0,)")},
