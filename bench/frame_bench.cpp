@@ -156,6 +156,16 @@ void BuildQuestionScreen() {
 // ---- frames -------------------------------------------------------------------------------
 void Present() { SDL_RenderPresent(sdl); }
 
+// The screen drawn letterboxed into the target, as the window does.
+void DrawFrame(Renderer& renderer) {
+    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+    SDL_RenderClear(sdl);
+    int x, y, w, h;
+    Renderer::Fit(kWidth, kHeight, x, y, w, h);
+    renderer.Draw(x, y, w, h);
+    Present();
+}
+
 void EmptyFrame() {
     SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
     SDL_RenderClear(sdl);
@@ -169,12 +179,7 @@ void QuestionFrame(Renderer& renderer, double& t) {
     double left = 60.0 - std::fmod(t, 60.0);
     timerRing->fillAmount = float(left / 60.0);
     timerText->text = std::to_string(int(std::ceil(left)));
-    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
-    SDL_RenderClear(sdl);
-    int x, y, w, h;
-    Renderer::Fit(kWidth, kHeight, x, y, w, h);
-    renderer.Draw(x, y, w, h);
-    Present();
+    DrawFrame(renderer);
 }
 
 void BM_EmptyFrame(benchmark::State& state) {
@@ -212,12 +217,7 @@ void BM_QuestionFrameStill(benchmark::State& state) {
     QuestionFrame(renderer, t);
     for (auto _ : state) {
         world->Step(1.0 / 60.0);
-        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
-        SDL_RenderClear(sdl);
-        int x, y, w, h;
-        Renderer::Fit(kWidth, kHeight, x, y, w, h);
-        renderer.Draw(x, y, w, h);
-        Present();
+        DrawFrame(renderer);
     }
 }
 
@@ -264,12 +264,7 @@ void BM_GameQuestionFrame(benchmark::State& state) {
     Renderer renderer(sdl);
     auto frame = [&] {
         game.Step(1.0 / 60.0);
-        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
-        SDL_RenderClear(sdl);
-        int x, y, w, h;
-        Renderer::Fit(kWidth, kHeight, x, y, w, h);
-        renderer.Draw(x, y, w, h);
-        Present();
+        DrawFrame(renderer);
     };
     frame();
     for (auto _ : state) frame();
