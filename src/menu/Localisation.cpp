@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include <nlohmann/json.hpp>
-
 #include "menu/MenuUI.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Registry.h"
@@ -53,30 +51,27 @@ const std::vector<TextKey>& TextKeys() {
 
 // Non-text members and non-text list entries are skipped rather than failing the whole
 // dictionary: one bad entry should not cost every other text.
-template <class J>
-void ReadList(const J& j, const char* key, std::vector<std::string>& out) {
+void ReadList(const Json& j, const char* key, std::vector<std::string>& out) {
     out.clear();
     auto it = j.find(key);
     if (it == j.end() || !it->is_array()) return;
     for (auto& e : *it)
-        if (e.is_string()) out.push_back(e.template get<std::string>());
+        if (e.is_string()) out.push_back(e.get<std::string>());
 }
 
-template <class J>
-void ReadRecord(const J& j, LocaliseJSON& out) {
+void ReadRecord(const Json& j, LocaliseJSON& out) {
     out = LocaliseJSON{};
     if (!j.is_object()) return;
     for (const TextKey& k : TextKeys()) {
         auto it = j.find(k.name);
-        if (it != j.end() && it->is_string()) out.*k.field = it->template get<std::string>();
+        if (it != j.end() && it->is_string()) out.*k.field = it->get<std::string>();
     }
     ReadList(j, "answerThink", out.answerThink);
     ReadList(j, "quotes", out.quotes);
 }
 
-template <class J>
-void WriteRecord(J& j, const LocaliseJSON& in) {
-    j = J::object();
+void WriteRecord(Json& j, const LocaliseJSON& in) {
+    j = Json::object();
     for (const std::string& key : LocaliseJSON::Keys()) {
         if (key == "answerThink") j[key] = in.answerThink;
         else if (key == "quotes") j[key] = in.quotes;
@@ -113,10 +108,8 @@ const std::string* LocaliseJSON::Find(std::string_view key) const {
     return nullptr;
 }
 
-void from_json(const nlohmann::json& j, LocaliseJSON& out) { ReadRecord(j, out); }
-void from_json(const nlohmann::ordered_json& j, LocaliseJSON& out) { ReadRecord(j, out); }
-void to_json(nlohmann::json& j, const LocaliseJSON& in) { WriteRecord(j, in); }
-void to_json(nlohmann::ordered_json& j, const LocaliseJSON& in) { WriteRecord(j, in); }
+void from_json(const Json& j, LocaliseJSON& out) { ReadRecord(j, out); }
+void to_json(Json& j, const LocaliseJSON& in) { WriteRecord(j, in); }
 
 // ---- the component ------------------------------------------------------------------
 
@@ -179,7 +172,7 @@ void Localisation::LoadLang(const std::string& lang) {
     }
     auto asset = Resources::LoadText(path);
     if (!asset) return;  // the resource loader has said which path is missing
-    auto json = nlohmann::json::parse(asset->text, nullptr, false);
+    auto json = Json::parse(asset->text, nullptr, false);
     if (json.is_discarded() || !json.is_object()) {
         Debug::LogError("Localisation: " + path + " is not a JSON object, keeping the dictionary loaded before");
         return;

@@ -9,9 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "platform/engine/Assets.h"
+#include "platform/engine/Json.h"
 #include "platform/engine/Object.h"
 
 class MenuUI;
@@ -76,10 +75,8 @@ struct LocaliseJSON {
     const std::string* Find(std::string_view key) const;
 };
 
-void from_json(const nlohmann::json& j, LocaliseJSON& out);
-void from_json(const nlohmann::ordered_json& j, LocaliseJSON& out);
-void to_json(nlohmann::json& j, const LocaliseJSON& in);
-void to_json(nlohmann::ordered_json& j, const LocaliseJSON& in);
+void from_json(const Json& j, LocaliseJSON& out);
+void to_json(Json& j, const LocaliseJSON& in);
 
 class Localisation : public Component {
 public:

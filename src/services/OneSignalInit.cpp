@@ -172,17 +172,17 @@ void OneSignalInit::ScheduleOncePerDay(const std::string& suffix, const std::str
 
 void OneSignalInit::Post(const std::string& text, const std::string& userId, UtcTime sendAfterUtc,
                          const std::string& postingStatus) {
-    nlohmann::json request = {{"contents", {{"en", text}}},
-                              {"include_player_ids", nlohmann::json::array({userId})},
-                              {"send_after", UniversalFullText(sendAfterUtc)}};
+    Json request = {{"contents", {{"en", text}}},
+                    {"include_player_ids", Json::array({userId})},
+                    {"send_after", UniversalFullText(sendAfterUtc)}};
     extraMessage = postingStatus;
     std::string due = UniversalFullText(sendAfterUtc);
     PushService::Current().PostNotification(
         request,
-        [due](const nlohmann::json& answer) {
+        [due](const Json& answer) {
             extraMessage = "Notification posted successful! Should receive:" + due + "\n" + answer.dump();
         },
-        [](const nlohmann::json& answer) { extraMessage = "Notification failed to post:\n" + answer.dump(); });
+        [](const Json& answer) { extraMessage = "Notification failed to post:\n" + answer.dump(); });
 }
 
 void OneSignalInit::PostPushToCurUser() {
@@ -193,19 +193,19 @@ void OneSignalInit::PostPushToCurUser() {
             return;
         }
         UtcTime at = Time::UtcNow() + seconds(20);
-        nlohmann::json request = {{"contents", {{"en", "Test: " + UniversalFullText(at)}}},
-                                  {"include_player_ids", nlohmann::json::array({userId})},
-                                  {"send_after", UniversalFullText(at)}};
+        Json request = {{"contents", {{"en", "Test: " + UniversalFullText(at)}}},
+                        {"include_player_ids", Json::array({userId})},
+                        {"send_after", UniversalFullText(at)}};
         extraMessage = "Posting test notification now.";
         PushService::Current().PostNotification(
             request,
-            [](const nlohmann::json& answer) {
+            [](const Json& answer) {
                 extraMessage =
                     "Notification posted successful! Delayed by about 30 secounds to give you time to press the home "
                     "button to see a notification vs an in-app alert.\n" +
                     answer.dump();
             },
-            [](const nlohmann::json& answer) { extraMessage = "Notification failed to post:\n" + answer.dump(); });
+            [](const Json& answer) { extraMessage = "Notification failed to post:\n" + answer.dump(); });
     });
 }
 

@@ -6,9 +6,8 @@
 #include <fstream>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/engine/EnginePaths.h"
+#include "platform/engine/Json.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Time.h"
 #include "platform/prefs/PlayerPrefs.h"
@@ -18,9 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-nlohmann::json SourceDictionary(const std::string& code) {
+Json SourceDictionary(const std::string& code) {
     std::ifstream in(fs::path(VANTARO_SOURCE_DIR) / "content" / "localisation" / ("Dictionary" + code + ".json"));
-    return nlohmann::json::parse(in);
+    return Json::parse(in);
 }
 
 std::string BuiltEdition() {
@@ -130,7 +129,7 @@ TEST_F(LocalisationTest, AMissingOrBrokenDictionaryKeepsTheOneBeforeAndRaisesNot
 // The record follows the document by member name: what is absent stays empty, what the
 // record lacks is ignored, and a member of the wrong kind does not cost the others.
 TEST(LocaliseJSONTest, MembersAreMappedByNameAndAnythingElseIsLeftEmpty) {
-    const auto j = nlohmann::json::parse(R"({
+    const auto j = Json::parse(R"({
         "newGame": "Play", "levelUp": "Up!", "unknownKey": "x", "bank": 5,
         "quotes": ["one", 2, "three"], "answerThink": "not a list"
     })");
@@ -151,7 +150,7 @@ TEST(LocaliseJSONTest, MembersAreMappedByNameAndAnythingElseIsLeftEmpty) {
     EXPECT_EQ(keys[56], "quotes");
     EXPECT_EQ(keys.back(), "levelUp");
     // Written back, the record gives every key once.
-    nlohmann::json back = l;
+    Json back = l;
     EXPECT_EQ(back.size(), 112u);
     EXPECT_EQ(back["newGame"], "Play");
 }

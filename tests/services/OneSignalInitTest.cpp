@@ -54,7 +54,7 @@ TEST_F(OneSignalInitTest, TheBonusReminderIsBookedOncePerLocalDay) {
     signal->SetBonusReminder();
     ASSERT_EQ(push->requests().size(), 1u);
     const auto& r = push->requests()[0];
-    EXPECT_EQ(r["include_player_ids"], nlohmann::json::array({"fake-push-user"}));
+    EXPECT_EQ(r["include_player_ids"], Json::array({"fake-push-user"}));
     EXPECT_TRUE(r["contents"].contains("en"));
     EXPECT_EQ(r["send_after"], "Thursday, 24 December 2026 22:30:00");
     EXPECT_TRUE(PlayerPrefs::HasKey("23/12/2026bonusPush"));

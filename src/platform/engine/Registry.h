@@ -6,8 +6,6 @@
 // by name through it.
 //
 // Sections: value conversion · type descriptions · the builder · registration macros
-#include <nlohmann/json.hpp>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,11 +15,10 @@
 #include <vector>
 
 #include "platform/engine/Assets.h"
+#include "platform/engine/Json.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/Time.h"
-
-using Json = nlohmann::ordered_json;
 
 // ---- value conversion -----------------------------------------------------------------
 // Convert<T> turns a field or argument into JSON and back. `kind` tells the console how to

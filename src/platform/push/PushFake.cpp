@@ -65,7 +65,7 @@ int PushFake::AnswerIds() {
     return static_cast<int>(held.size());
 }
 
-void PushFake::PostNotification(const nlohmann::json& request, AnswerHandler success, AnswerHandler failure) {
+void PushFake::PostNotification(const Json& request, AnswerHandler success, AnswerHandler failure) {
     calls_.push_back("postNotification");
     requests_.push_back(request);
     if (failPosts) {

@@ -21,7 +21,7 @@ public:
     void SetInFocusDisplayingNotification() override;
     void UserDidProvideConsent(bool given) override;
     void IdsAvailable(IdsHandler handler) override;
-    void PostNotification(const nlohmann::json& request, AnswerHandler success, AnswerHandler failure) override;
+    void PostNotification(const Json& request, AnswerHandler success, AnswerHandler failure) override;
     void ClearNotifications() override;
     void GetTags(TagsHandler handler) override;
 
@@ -37,7 +37,7 @@ public:
     void Open(const PushOpened& opened);
 
     // What the game did
-    const std::vector<nlohmann::json>& requests() const { return requests_; }
+    const std::vector<Json>& requests() const { return requests_; }
     std::vector<std::string> TakeCalls();
     const std::string& appId() const { return appId_; }
     bool consentRequired() const { return consentRequired_; }
@@ -45,7 +45,7 @@ public:
 
 private:
     void Answer(const IdsHandler& handler) const;
-    std::vector<nlohmann::json> requests_;
+    std::vector<Json> requests_;
     std::vector<std::string> calls_;
     std::vector<IdsHandler> heldIds_;
     OpenedHandler opened_;

@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "platform/engine/Json.h"
 
 // A notification the player opened: its body, its additional data and the pressed action.
 struct PushOpened {
     std::string body;
-    nlohmann::json additionalData;       // null when the notification carried none
+    Json additionalData;                  // null when the notification carried none
     std::optional<std::string> actionId;  // the pressed action button, if any
 };
 
@@ -21,7 +21,7 @@ public:
     using OpenedHandler = std::function<void(const PushOpened&)>;
     // The device's push user id and token; the token is absent while the device is not registered.
     using IdsHandler = std::function<void(const std::string& userId, const std::optional<std::string>& pushToken)>;
-    using AnswerHandler = std::function<void(const nlohmann::json& answer)>;
+    using AnswerHandler = std::function<void(const Json& answer)>;
     using TagsHandler = std::function<void(const std::map<std::string, std::string>& tags)>;
 
     virtual ~PushService() = default;
@@ -37,7 +37,7 @@ public:
     virtual void IdsAvailable(IdsHandler handler) = 0;
     // The request holds "contents" ({"en": text}), "include_player_ids" ([user id]) and
     // "send_after" (the send time as text).
-    virtual void PostNotification(const nlohmann::json& request, AnswerHandler success, AnswerHandler failure) = 0;
+    virtual void PostNotification(const Json& request, AnswerHandler success, AnswerHandler failure) = 0;
     virtual void ClearNotifications() = 0;
     virtual void GetTags(TagsHandler handler) = 0;
 
