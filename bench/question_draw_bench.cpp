@@ -22,7 +22,7 @@
 #include "platform/engine/World.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/prefs/Prefs.h"
-#include "quiz/QuestDatabase.h"
+#include "platform/questdb/QuestDatabase.h"
 #include "quiz/QuestionsHolder.h"
 
 namespace fs = std::filesystem;

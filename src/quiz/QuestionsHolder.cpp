@@ -13,7 +13,7 @@
 #include "platform/engine/Time.h"
 #include "platform/headless/ConsoleExtensions.h"
 #include "platform/prefs/PlayerPrefs.h"
-#include "quiz/QuestDatabase.h"
+#include "platform/questdb/QuestDatabase.h"
 #include "services/MainAnalytics.h"
 
 QuestionsHolder* QuestionsHolder::_instance = nullptr;

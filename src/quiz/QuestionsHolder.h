@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/engine/Object.h"
-#include "quiz/Quest.h"
+#include "platform/questdb/Quest.h"
 
 class LoadAssetBundles;
 

@@ -7,7 +7,7 @@
 #include "menu/Localisation.h"
 #include "platform/engine/Application.h"
 #include "platform/prefs/PlayerPrefs.h"
-#include "quiz/QuestDatabase.h"
+#include "platform/questdb/QuestDatabase.h"
 #include "quiz/QuestionsHolder.h"
 #include "quiz/SoundControl.h"
 #include "support/TestWorld.h"

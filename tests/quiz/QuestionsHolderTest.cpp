@@ -6,7 +6,7 @@
 
 #include "platform/headless/ConsoleExtensions.h"
 #include "platform/prefs/PlayerPrefs.h"
-#include "quiz/QuestDatabase.h"
+#include "platform/questdb/QuestDatabase.h"
 #include "quiz/QuestionsHolder.h"
 #include "support/TestWorld.h"
 

@@ -13,10 +13,10 @@
 #include "platform/engine/Particles.h"
 #include "platform/prefs/Money.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "platform/questdb/QuestDatabase.h"
 #include "platform/sdl/Offscreen.h"
 #include "platform/sdl/RenderFixture.h"
 #include "quiz/GameUI.h"
-#include "quiz/QuestDatabase.h"
 #include "quiz/QuestionsHolder.h"
 #include "progress/SkinsControl.h"
 

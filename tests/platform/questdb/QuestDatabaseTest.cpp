@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/engine/Registry.h"
-#include "quiz/QuestDatabase.h"
+#include "platform/questdb/QuestDatabase.h"
 
 namespace {
 

@@ -6,11 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "quiz/Quest.h"
-
-namespace simdjson {
-class padded_string_view;
-}
+#include "platform/questdb/Quest.h"
 
 struct QuestDatabaseResult {
     bool parsed = false;     // false: the text is not a database; `questions` is empty
@@ -39,8 +35,4 @@ public:
     static QuestDatabaseResult ParseAnyLayout(std::string_view text);
     // The reasons a question cannot be played, empty when it can.
     static std::string CheckQuest(const Quest& q);
-
-private:
-    static QuestDatabaseResult ParseBytes(std::string_view text, simdjson::padded_string_view padded,
-                                          bool tryUsualLayout);
 };

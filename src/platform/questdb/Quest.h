@@ -1,10 +1,10 @@
 #pragma once
 // One question and the question database, as the editions ship them and the content tools
-// write them.
+// write them. The game plays these records as they are.
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "platform/engine/Json.h"
 
 struct Quest {
     int id = 0;

@@ -2,8 +2,9 @@
 //   the general reader's pieces   (simdjson on-demand; reports faults with their place)
 //   gathering the records         (checks and repeated ids, shared by both readers)
 //   the usual layout              (the one-pass reader of the id tool's files)
+//   the general reader            (any layout, on simdjson)
 //   entry points
-#include "quiz/QuestDatabase.h"
+#include "platform/questdb/QuestDatabase.h"
 
 #include <simdjson.h>
 
@@ -47,8 +48,8 @@ std::string LocateFault(std::string_view text, const char* location, simdjson::p
     if (location && location >= padded.data() && location <= padded.data() + padded.size())
         return Where(text, static_cast<size_t>(location - padded.data()));
     try {
-        [[maybe_unused]] auto parsed = nlohmann::json::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::parse_error& e) {
+        [[maybe_unused]] auto parsed = Json::parse(text.begin(), text.end());
+    } catch (const Json::parse_error& e) {
         return Where(text, e.byte > 0 ? e.byte - 1 : 0);
     } catch (const std::exception&) {
     }
@@ -99,7 +100,7 @@ bool StringText(const char* begin, const char* docEnd, std::string& scratch, std
         p += 2;
     }
     try {
-        scratch = nlohmann::json::parse(begin - 1, p + 1).get<std::string>();
+        scratch = Json::parse(begin - 1, p + 1).get<std::string>();
     } catch (const std::exception&) {
         return false;
     }
@@ -708,48 +709,14 @@ bool QuestDatabase::ParseUsualLayout(std::string_view text, QuestDatabaseResult&
     return true;
 }
 
-// ---- entry points -------------------------------------------------------------------------
+// ---- the general reader -------------------------------------------------------------------
 
-std::string QuestDatabase::CheckQuest(const Quest& q) {
-    std::string why;
-    auto add = [&why](const std::string& reason) { why += (why.empty() ? "" : "; ") + reason; };
-    if (q.correctAnswer < 1 || q.correctAnswer > 4)
-        add("correctAnswer " + std::to_string(q.correctAnswer) + " is outside 1-4");
-    if (q.difficulty < kFirstDifficulty || q.difficulty > kLastDifficulty)
-        add("difficulty " + std::to_string(q.difficulty) + " is outside 1-15");
-    const std::string* answers[] = {&q.Answer1, &q.Answer2, &q.Answer3, &q.Answer4};
-    bool empty = false, repeated = false;
-    for (int i = 0; i < 4; ++i) {
-        empty = empty || answers[i]->empty();
-        for (int k = i + 1; k < 4; ++k) repeated = repeated || *answers[i] == *answers[k];
-    }
-    if (empty) add("an answer is empty");
-    else if (repeated) add("two answers are the same");
-    return why;
-}
+namespace {
 
-QuestDatabaseResult QuestDatabase::Parse(const std::string& text) {
-    // The parser reads a little past the end: a string with room to spare is read in place.
-    if (text.capacity() - text.size() >= kPadding)
-        return ParseBytes(text, simdjson::padded_string_view(text.data(), text.size(), text.capacity()), true);
-    return Parse(std::string_view(text));
-}
-
-QuestDatabaseResult QuestDatabase::Parse(std::string_view text) {
-    if (QuestDatabaseResult r; ParseUsualLayout(text, r)) return r;
-    simdjson::padded_string padded(text);
-    return ParseBytes(text, padded, false);
-}
-
-QuestDatabaseResult QuestDatabase::ParseAnyLayout(std::string_view text) {
-    simdjson::padded_string padded(text);
-    return ParseBytes(text, padded, false);
-}
-
-QuestDatabaseResult QuestDatabase::ParseBytes(std::string_view text, simdjson::padded_string_view padded,
-                                              bool tryUsualLayout) {
+// Over a text with the parser's padding.
+QuestDatabaseResult ParseBytes(std::string_view text, simdjson::padded_string_view padded, bool tryUsualLayout) {
     QuestDatabaseResult r;
-    if (tryUsualLayout && ParseUsualLayout(text, r)) return r;
+    if (tryUsualLayout && QuestDatabase::ParseUsualLayout(text, r)) return r;
     // Kept between loads: its buffers grow to the largest database read and are reused,
     // so a load does not map and fault in fresh index memory each time.
     thread_local od::parser parser;
@@ -802,3 +769,44 @@ QuestDatabaseResult QuestDatabase::ParseBytes(std::string_view text, simdjson::p
     list.Finish(r);
     return r;
 }
+
+}  // namespace
+
+// ---- entry points -------------------------------------------------------------------------
+
+std::string QuestDatabase::CheckQuest(const Quest& q) {
+    std::string why;
+    auto add = [&why](const std::string& reason) { why += (why.empty() ? "" : "; ") + reason; };
+    if (q.correctAnswer < 1 || q.correctAnswer > 4)
+        add("correctAnswer " + std::to_string(q.correctAnswer) + " is outside 1-4");
+    if (q.difficulty < kFirstDifficulty || q.difficulty > kLastDifficulty)
+        add("difficulty " + std::to_string(q.difficulty) + " is outside 1-15");
+    const std::string* answers[] = {&q.Answer1, &q.Answer2, &q.Answer3, &q.Answer4};
+    bool empty = false, repeated = false;
+    for (int i = 0; i < 4; ++i) {
+        empty = empty || answers[i]->empty();
+        for (int k = i + 1; k < 4; ++k) repeated = repeated || *answers[i] == *answers[k];
+    }
+    if (empty) add("an answer is empty");
+    else if (repeated) add("two answers are the same");
+    return why;
+}
+
+QuestDatabaseResult QuestDatabase::Parse(const std::string& text) {
+    // The parser reads a little past the end: a string with room to spare is read in place.
+    if (text.capacity() - text.size() >= kPadding)
+        return ParseBytes(text, simdjson::padded_string_view(text.data(), text.size(), text.capacity()), true);
+    return Parse(std::string_view(text));
+}
+
+QuestDatabaseResult QuestDatabase::Parse(std::string_view text) {
+    if (QuestDatabaseResult r; ParseUsualLayout(text, r)) return r;
+    simdjson::padded_string padded(text);
+    return ParseBytes(text, padded, false);
+}
+
+QuestDatabaseResult QuestDatabase::ParseAnyLayout(std::string_view text) {
+    simdjson::padded_string padded(text);
+    return ParseBytes(text, padded, false);
+}
+
