@@ -8,7 +8,7 @@
 #   content/flags/<XX>.svg                    -> Resources/FlagIcons/<XX>.png (rsvg-convert)
 #   Lato, DejaVu (system), Montserrat (.deps) -> Resources/Fonts/
 #   VANTARO_EDITION                           -> Resources/lang.txt
-#   gen/sounds/*.wav                          -> StreamingAssets/androidBundles/sounds
+#   gen/sounds/*.wav (content/tools/synth)    -> StreamingAssets/androidBundles/sounds
 #   content/questions/database<XX>.json       -> StreamingAssets/androidBundles/data<xx>
 #                                                and, all together, StreamingAssets/questions
 #
