@@ -1,8 +1,5 @@
-// The game in a desktop window.
-//   vantaro [--data DIR] [--config FILE] [--window WxH] [--fps N] [--edition XX]
-// Hidden, for tools and benchmarks: --scene NAME, --frames N, --report-first-frame,
-// --hidden, --no-vsync, --click PATH@SECONDS (a tap on a scene object's button at that
-// time, as a player would make it; repeatable).
+// The game in a desktop window. `vantaro --help` lists the options; those for tools and
+// benchmarks (--frames, --click PATH@SECONDS, …) are grouped apart.
 #include <SDL.h>
 
 #include <algorithm>
@@ -10,17 +7,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/CommandLine.h"
+#include "app/Session.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Audio.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/UI.h"
-#include "menu/Localisation.h"
-#include "platform/headless/Session.h"
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/Window.h"
@@ -38,13 +36,7 @@ struct Options {
     SessionOptions session;
     WindowOptions window;
     RunOptions run;
-    std::string edition;
 };
-
-void Usage() {
-    std::fprintf(stderr,
-                 "usage: vantaro [--data DIR] [--config FILE] [--window WxH] [--fps N] [--edition XX]\n");
-}
 
 // The per-user data folder: $XDG_DATA_HOME/vantaro, else ~/.local/share/vantaro.
 std::string DefaultDataDir() {
@@ -62,83 +54,77 @@ bool ParseInt(const std::string& s, int& out) {
     return true;
 }
 
+// Returns the exit code when the program ends at once (--help, --version, a bad option).
+std::optional<int> Parse(int argc, char** argv, Options& o) {
+    CLI::App app("Vantaro, the quiz, in a portrait window.", "vantaro");
+    AddSharedOptions(app, o.session);
+    app.get_option("--data")->description(
+        "Data folder (default: $XDG_DATA_HOME/vantaro or ~/.local/share/vantaro); each edition keeps its own "
+        "subfolder");
+    app.add_option_function<std::string>(
+           "--window",
+           [&o](const std::string& size) {
+               auto x = size.find('x');
+               ParseInt(size.substr(0, x), o.window.width);
+               ParseInt(size.substr(x + 1), o.window.height);
+           },
+           "Window size, e.g. 540x960")
+        ->type_name("WxH")
+        ->check(CLI::Validator(
+            [](std::string& size) {
+                int w = 0, h = 0;
+                auto x = size.find('x');
+                bool ok = x != std::string::npos && ParseInt(size.substr(0, x), w) && ParseInt(size.substr(x + 1), h);
+                return ok ? std::string() : std::string("takes WIDTHxHEIGHT, e.g. 540x960");
+            },
+            ""));
+    app.add_option("--fps", o.window.fps, "Frame rate")->type_name("N")->check(CLI::Range(1, 1000));
 
-bool Parse(int argc, char** argv, Options& o, std::string& error) {
-    std::string data;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) {
-                error = a + " needs a value";
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--data") {
-            if (!value(data)) return false;
-        } else if (a == "--config") {
-            if (!value(o.session.configFile)) return false;
-        } else if (a == "--edition") {
-            if (!value(o.edition)) return false;
-            // Only the seventeen edition codes: the code becomes part of the data folder's path.
-            if (!Localisation::IsEditionCode(o.edition)) return error = "unknown edition " + o.edition, false;
-        } else if (a == "--scene") {
-            if (!value(o.session.scene)) return false;
-        } else if (a == "--window") {
-            if (!value(v)) return false;
-            auto x = v.find('x');
-            if (x == std::string::npos || !ParseInt(v.substr(0, x), o.window.width) ||
-                !ParseInt(v.substr(x + 1), o.window.height))
-                return error = "--window takes WIDTHxHEIGHT, e.g. 540x960", false;
-        } else if (a == "--fps") {
-            if (!value(v) || !ParseInt(v, o.window.fps) || o.window.fps > 1000)
-                return error = "--fps takes a frame rate from 1 to 1000", false;
-        } else if (a == "--frames") {
-            if (!value(v) || !ParseInt(v, o.run.maxFrames)) return error = "--frames takes a count", false;
-        } else if (a == "--click") {
-            if (!value(v)) return false;
-            auto at = v.rfind('@');
-            char* end = nullptr;
-            double when = at == std::string::npos ? -1 : std::strtod(v.c_str() + at + 1, &end);
-            if (at == std::string::npos || at == 0 || *end != '\0' || when < 0)
-                return error = "--click takes PATH@SECONDS", false;
-            o.clicks.push_back({when, v.substr(0, at)});
-        } else if (a == "--report-first-frame") {
-            o.run.reportFirstFrame = true;
-        } else if (a == "--hidden") {
-            o.window.hidden = true;
-        } else if (a == "--no-vsync") {
-            o.window.vsync = false;
-        } else if (a == "--help" || a == "-h") {
-            Usage();
-            std::exit(0);
-        } else {
-            error = "unknown option " + a;
-            return false;
-        }
-    }
-    if (data.empty()) data = DefaultDataDir();
+    const char* tools = "For tools and benchmarks";
+    app.add_option("--frames", o.run.maxFrames, "Quit after N frames")->type_name("N")->check(CLI::Range(1, 100000))->group(tools);
+    // A tap on a scene object's button at that time, as a player would make it.
+    app.add_option_function<std::vector<std::string>>(
+           "--click",
+           [&o](const std::vector<std::string>& specs) {
+               for (auto& spec : specs) {
+                   auto at = spec.rfind('@');
+                   o.clicks.push_back({std::strtod(spec.c_str() + at + 1, nullptr), spec.substr(0, at)});
+               }
+           },
+           "Click an object's button at a time since the start (repeatable)")
+        ->type_name("PATH@SECONDS")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->check(CLI::Validator(
+            [](std::string& spec) {
+                auto at = spec.rfind('@');
+                char* end = nullptr;
+                double when = at == std::string::npos ? -1 : std::strtod(spec.c_str() + at + 1, &end);
+                bool ok = at != std::string::npos && at != 0 && at + 1 < spec.size() && *end == '\0' && when >= 0;
+                return ok ? std::string() : std::string("takes PATH@SECONDS");
+            },
+            ""))
+        ->group(tools);
+    app.add_flag("--report-first-frame", o.run.reportFirstFrame, "Print the time to the first frame")->group(tools);
+    app.add_flag("--hidden", o.window.hidden, "Keep the window hidden")->group(tools);
+    bool noVsync = false;
+    app.add_flag("--no-vsync", noVsync, "Do not wait for the display's refresh")->group(tools);
+    if (auto code = ParseCommandLine(app, argc, argv, std::cout, std::cerr)) return code;
+    if (noVsync) o.window.vsync = false;
+
+    std::string data = o.session.dataDir.empty() ? DefaultDataDir() : o.session.dataDir;
     // Each edition keeps its own progress.
-    o.session.dataDir = o.edition.empty() ? data : (fs::path(data) / o.edition).string();
-    o.session.lang = o.edition;
-    return true;
+    o.session.dataDir = o.session.edition.empty() ? data : (fs::path(data) / o.session.edition).string();
+    return std::nullopt;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     Options o;
+    if (auto code = Parse(argc, argv, o)) return *code;
     std::string error;
-    if (!Parse(argc, argv, o, error)) {
-        std::fprintf(stderr, "vantaro: %s\n", error.c_str());
-        Usage();
-        return 2;
-    }
     Debug::SetEcho(true);
     o.session.manualClock = false;
     o.session.fakeServices = false;
-    if (o.session.scene.empty()) o.session.scene = "Game";
 
     // The game's start (the preference store's key derivation, the scene and its content)
     // and the window's and sound's start each take a while and share nothing, so the game
@@ -153,7 +139,7 @@ int main(int argc, char** argv) {
         if (!session) return;
         // Until the first frame tells the real size, the screen is the size asked for.
         Application::host().SetScreenSize(o.window.width, o.window.height);
-        if (!session->world().LoadScene(scene)) gameError = "cannot load scene " + scene;
+        if (!scene.empty() && !session->world().LoadScene(scene)) gameError = "cannot load scene " + scene;
     });
     std::unique_ptr<Window> window = Window::Open(o.window, error);
     std::string audioError;

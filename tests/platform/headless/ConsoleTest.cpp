@@ -4,14 +4,15 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/headless/Console.h"
+#include "app/ConsoleProgram.h"
 #include "platform/engine/Registry.h"
 
 namespace {
 // Runs the console in-process on a script and returns one parsed answer per line.
 std::vector<Json> RunScript(const std::vector<std::string>& lines, std::vector<std::string> args = {}) {
     setenv("VANTARO_SCENE_PATH", VANTARO_SOURCE_DIR "/tests/fixtures/scenes", 1);
-    std::vector<std::string> argv = {"vantaro-headless", "--fast-kdf", "--seed", "7", "--now", "2026-12-23T06:59:00Z"};
+    std::vector<std::string> argv = {"vantaro-headless", "--fast-kdf", "--seed", "7", "--now", "2026-12-23T06:59:00Z",
+                                     "--scene", "none"};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
     for (auto& a : argv) cargv.push_back(a.data());
