@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +55,29 @@ bool ParseInt(const std::string& s, int& out) {
     return true;
 }
 
+// "540x960".
+bool ParseSize(const std::string& text, int& width, int& height) {
+    auto x = text.find('x');
+    return x != std::string::npos && ParseInt(text.substr(0, x), width) && ParseInt(text.substr(x + 1), height);
+}
+
+// "Canvas/Menu/Play@1.5".
+std::optional<ScriptedClick> ParseClick(const std::string& text) {
+    auto at = text.rfind('@');
+    if (at == std::string::npos || at == 0 || at + 1 == text.size()) return std::nullopt;
+    char* end = nullptr;
+    double when = std::strtod(text.c_str() + at + 1, &end);
+    if (*end != '\0' || !(when >= 0)) return std::nullopt;
+    return ScriptedClick{when, text.substr(0, at)};
+}
+
+// A CLI11 check from one of our parse functions: it runs before the option's callback, so the
+// callback's parse cannot fail.
+template <typename Parse>
+CLI::Validator Checked(Parse parse, std::string error) {
+    return CLI::Validator([parse, error](std::string& text) { return parse(text) ? std::string() : error; }, "");
+}
+
 // Returns the exit code when the program ends at once (--help, --version, a bad option).
 std::optional<int> Parse(int argc, char** argv, Options& o) {
     CLI::App app("Vantaro, the quiz, in a portrait window.", "vantaro");
@@ -62,49 +86,35 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
         "Data folder (default: $XDG_DATA_HOME/vantaro or ~/.local/share/vantaro); each edition keeps its own "
         "subfolder");
     app.add_option_function<std::string>(
-           "--window",
-           [&o](const std::string& size) {
-               auto x = size.find('x');
-               ParseInt(size.substr(0, x), o.window.width);
-               ParseInt(size.substr(x + 1), o.window.height);
-           },
+           "--window", [&o](const std::string& size) { ParseSize(size, o.window.width, o.window.height); },
            "Window size, e.g. 540x960")
         ->type_name("WxH")
-        ->check(CLI::Validator(
-            [](std::string& size) {
+        ->check(Checked(
+            [](const std::string& size) {
                 int w = 0, h = 0;
-                auto x = size.find('x');
-                bool ok = x != std::string::npos && ParseInt(size.substr(0, x), w) && ParseInt(size.substr(x + 1), h);
-                return ok ? std::string() : std::string("takes WIDTHxHEIGHT, e.g. 540x960");
+                return ParseSize(size, w, h);
             },
-            ""));
+            "takes WIDTHxHEIGHT, e.g. 540x960"));
     app.add_option("--fps", o.window.fps, "Frame rate")->type_name("N")->check(CLI::Range(1, 1000));
 
     const char* tools = "For tools and benchmarks";
-    app.add_option("--frames", o.run.maxFrames, "Quit after N frames")->type_name("N")->check(CLI::Range(1, 100000))->group(tools);
+    app.add_option("--frames", o.run.maxFrames, "Quit after N frames")
+        ->type_name("N")
+        ->check(CLI::Range(1, 100000))
+        ->group(tools);
     // A tap on a scene object's button at that time, as a player would make it.
     app.add_option_function<std::vector<std::string>>(
            "--click",
            [&o](const std::vector<std::string>& specs) {
-               for (auto& spec : specs) {
-                   auto at = spec.rfind('@');
-                   o.clicks.push_back({std::strtod(spec.c_str() + at + 1, nullptr), spec.substr(0, at)});
-               }
+               for (auto& spec : specs) o.clicks.push_back(*ParseClick(spec));
            },
            "Click an object's button at a time since the start (repeatable)")
         ->type_name("PATH@SECONDS")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-        ->check(CLI::Validator(
-            [](std::string& spec) {
-                auto at = spec.rfind('@');
-                char* end = nullptr;
-                double when = at == std::string::npos ? -1 : std::strtod(spec.c_str() + at + 1, &end);
-                bool ok = at != std::string::npos && at != 0 && at + 1 < spec.size() && *end == '\0' && when >= 0;
-                return ok ? std::string() : std::string("takes PATH@SECONDS");
-            },
-            ""))
+        ->check(Checked([](const std::string& spec) { return ParseClick(spec).has_value(); }, "takes PATH@SECONDS"))
         ->group(tools);
-    app.add_flag("--report-first-frame", o.run.reportFirstFrame, "Print the time to the first frame")->group(tools);
+    app.add_flag("--report-first-frame", o.run.reportFirstFrame, "Print \"first frame\" once the first frame is shown")
+        ->group(tools);
     app.add_flag("--hidden", o.window.hidden, "Keep the window hidden")->group(tools);
     bool noVsync = false;
     app.add_flag("--no-vsync", noVsync, "Do not wait for the display's refresh")->group(tools);

@@ -187,7 +187,10 @@ TEST(ConsoleProgram, BothProgramsExplainTheirOptionsAndRefuseBadOnes) {
         std::vector<std::string> said;  // on stdout for 0, on stderr otherwise
     };
     const Case cases[] = {
-        {headless, {"--help"}, 0, {"--edition,--lang", "--data", "--seed", "--now", "--tz-offset", "--scene", "--render"}},
+        {headless,
+         {"--help"},
+         0,
+         {"--edition,--lang", "--data", "--config", "--seed", "--now", "--tz-offset", "--scene", "--render"}},
         {game, {"--help"}, 0, {"--edition", "--data", "--config", "--window", "--fps", "--click"}},
         {headless, {"--version"}, 0, {"vantaro-headless " VANTARO_VERSION "\n"}},
         {game, {"--version"}, 0, {"vantaro " VANTARO_VERSION "\n"}},
@@ -211,7 +214,8 @@ TEST(ConsoleProgram, BothProgramsExplainTheirOptionsAndRefuseBadOnes) {
         Result r = RunProgram(c.exe, c.args);
         EXPECT_EQ(r.code, c.code) << line << "\n" << r.out << r.err;
         const std::string& text = c.code == 0 ? r.out : r.err;
-        for (auto& s : c.said) EXPECT_NE(text.find(s), std::string::npos) << line << " should say " << s << ":\n" << text;
+        for (auto& s : c.said)
+            EXPECT_NE(text.find(s), std::string::npos) << line << " should say " << s << ":\n" << text;
     }
 }
 

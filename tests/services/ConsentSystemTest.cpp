@@ -71,7 +71,7 @@ TEST(ConsentSystemTest, ALangResourceWithoutAnEditionCodeIsNotStored) {
 }
 
 // The console and the window start through the session: a fresh data folder plays the
-// build's edition, --lang picks another one, and a code outside the editions is refused.
+// build's edition, --edition picks another one, and a code outside the editions is refused.
 TEST(ConsentSystemSession, AFreshSessionPlaysTheBuildsEditionAndRefusesUnknownCodes) {
     std::string error;
     SessionOptions o;

@@ -4,10 +4,8 @@
 //           the command table · answering a line
 #include "platform/headless/Console.h"
 
-#include <algorithm>
-#include <climits>
-#include <functional>
-#include <map>
+#include <cstdint>
+#include <optional>
 #include <ostream>
 
 #include "platform/engine/Animator.h"
@@ -607,7 +605,8 @@ constexpr Command kCommands[] = {
     {"disabledsprite", "disabledsprite <target>", "the sprite its Button shows when not interactable", 1,
      &Handlers::Read},
     {"fill", "fill <target>", "its Image's fill amount", 1, &Handlers::Read},
-    {"color", "color <target>", "a Button's normal and disabled colours, else the graphic's colour", 1, &Handlers::Read},
+    {"color", "color <target>", "a Button's normal and disabled colours, else the graphic's colour", 1,
+     &Handlers::Read},
     {"rect", "rect <target>", "its rectangle on the canvas", 1, &Handlers::Read},
     {"font", "font <target>", "its Text's font and style", 1, &Handlers::Read},
     {"material", "material <target>", "the material of its graphic or particle system", 1, &Handlers::Read},

@@ -178,5 +178,6 @@ TEST(Console, HelpListsEveryCommandWithItsGrammar) {
     EXPECT_EQ(Error(a[2]), "no command nope");
     Error(a[3]);
     for (size_t i = 4; i < a.size(); ++i)
-        EXPECT_EQ(a[i].value("error", "").find("unknown command"), std::string::npos) << lines[i] << ": " << a[i].dump();
+        EXPECT_EQ(a[i].value("error", "").find("unknown command"), std::string::npos)
+            << lines[i] << ": " << a[i].dump();
 }
