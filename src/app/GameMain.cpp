@@ -1,8 +1,5 @@
-// The game in a desktop window.
-//   vantaro [--data DIR] [--config FILE] [--window WxH] [--fps N] [--edition XX]
-// Hidden, for tools and benchmarks: --scene NAME, --frames N, --report-first-frame,
-// --hidden, --no-vsync, --click PATH@SECONDS (a tap on a scene object's button at that
-// time, as a player would make it; repeatable).
+// The game in a desktop window. `vantaro --help` lists the options; those for tools and
+// benchmarks (--frames, --click PATH@SECONDS, …) are grouped apart.
 #include <SDL.h>
 
 #include <algorithm>
@@ -10,17 +7,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/CommandLine.h"
+#include "app/Session.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Audio.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/UI.h"
-#include "menu/Localisation.h"
-#include "platform/headless/Session.h"
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/Window.h"
@@ -38,13 +37,7 @@ struct Options {
     SessionOptions session;
     WindowOptions window;
     RunOptions run;
-    std::string edition;
 };
-
-void Usage() {
-    std::fprintf(stderr,
-                 "usage: vantaro [--data DIR] [--config FILE] [--window WxH] [--fps N] [--edition XX]\n");
-}
 
 // The per-user data folder: $XDG_DATA_HOME/vantaro, else ~/.local/share/vantaro.
 std::string DefaultDataDir() {
@@ -62,83 +55,86 @@ bool ParseInt(const std::string& s, int& out) {
     return true;
 }
 
+// "540x960".
+bool ParseSize(const std::string& text, int& width, int& height) {
+    auto x = text.find('x');
+    return x != std::string::npos && ParseInt(text.substr(0, x), width) && ParseInt(text.substr(x + 1), height);
+}
 
-bool Parse(int argc, char** argv, Options& o, std::string& error) {
-    std::string data;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) {
-                error = a + " needs a value";
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--data") {
-            if (!value(data)) return false;
-        } else if (a == "--config") {
-            if (!value(o.session.configFile)) return false;
-        } else if (a == "--edition") {
-            if (!value(o.edition)) return false;
-            // Only the seventeen edition codes: the code becomes part of the data folder's path.
-            if (!Localisation::IsEditionCode(o.edition)) return error = "unknown edition " + o.edition, false;
-        } else if (a == "--scene") {
-            if (!value(o.session.scene)) return false;
-        } else if (a == "--window") {
-            if (!value(v)) return false;
-            auto x = v.find('x');
-            if (x == std::string::npos || !ParseInt(v.substr(0, x), o.window.width) ||
-                !ParseInt(v.substr(x + 1), o.window.height))
-                return error = "--window takes WIDTHxHEIGHT, e.g. 540x960", false;
-        } else if (a == "--fps") {
-            if (!value(v) || !ParseInt(v, o.window.fps) || o.window.fps > 1000)
-                return error = "--fps takes a frame rate from 1 to 1000", false;
-        } else if (a == "--frames") {
-            if (!value(v) || !ParseInt(v, o.run.maxFrames)) return error = "--frames takes a count", false;
-        } else if (a == "--click") {
-            if (!value(v)) return false;
-            auto at = v.rfind('@');
-            char* end = nullptr;
-            double when = at == std::string::npos ? -1 : std::strtod(v.c_str() + at + 1, &end);
-            if (at == std::string::npos || at == 0 || *end != '\0' || when < 0)
-                return error = "--click takes PATH@SECONDS", false;
-            o.clicks.push_back({when, v.substr(0, at)});
-        } else if (a == "--report-first-frame") {
-            o.run.reportFirstFrame = true;
-        } else if (a == "--hidden") {
-            o.window.hidden = true;
-        } else if (a == "--no-vsync") {
-            o.window.vsync = false;
-        } else if (a == "--help" || a == "-h") {
-            Usage();
-            std::exit(0);
-        } else {
-            error = "unknown option " + a;
-            return false;
-        }
-    }
-    if (data.empty()) data = DefaultDataDir();
+// "Canvas/Menu/Play@1.5".
+std::optional<ScriptedClick> ParseClick(const std::string& text) {
+    auto at = text.rfind('@');
+    if (at == std::string::npos || at == 0 || at + 1 == text.size()) return std::nullopt;
+    char* end = nullptr;
+    double when = std::strtod(text.c_str() + at + 1, &end);
+    if (*end != '\0' || !(when >= 0)) return std::nullopt;
+    return ScriptedClick{when, text.substr(0, at)};
+}
+
+// A CLI11 check from one of our parse functions: it runs before the option's callback, so the
+// callback's parse cannot fail.
+template <typename Parse>
+CLI::Validator Checked(Parse parse, std::string error) {
+    return CLI::Validator([parse, error](std::string& text) { return parse(text) ? std::string() : error; }, "");
+}
+
+// Returns the exit code when the program ends at once (--help, --version, a bad option).
+std::optional<int> Parse(int argc, char** argv, Options& o) {
+    CLI::App app("Vantaro, the quiz, in a portrait window.", "vantaro");
+    AddSharedOptions(app, o.session);
+    app.get_option("--data")->description(
+        "Data folder (default: $XDG_DATA_HOME/vantaro or ~/.local/share/vantaro); each edition keeps its own "
+        "subfolder");
+    app.add_option_function<std::string>(
+           "--window", [&o](const std::string& size) { ParseSize(size, o.window.width, o.window.height); },
+           "Window size, e.g. 540x960")
+        ->type_name("WxH")
+        ->check(Checked(
+            [](const std::string& size) {
+                int w = 0, h = 0;
+                return ParseSize(size, w, h);
+            },
+            "takes WIDTHxHEIGHT, e.g. 540x960"));
+    app.add_option("--fps", o.window.fps, "Frame rate")->type_name("N")->check(CLI::Range(1, 1000));
+
+    const char* tools = "For tools and benchmarks";
+    app.add_option("--frames", o.run.maxFrames, "Quit after N frames")
+        ->type_name("N")
+        ->check(CLI::Range(1, 100000))
+        ->group(tools);
+    // A tap on a scene object's button at that time, as a player would make it.
+    app.add_option_function<std::vector<std::string>>(
+           "--click",
+           [&o](const std::vector<std::string>& specs) {
+               for (auto& spec : specs) o.clicks.push_back(*ParseClick(spec));
+           },
+           "Click an object's button at a time since the start (repeatable)")
+        ->type_name("PATH@SECONDS")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->check(Checked([](const std::string& spec) { return ParseClick(spec).has_value(); }, "takes PATH@SECONDS"))
+        ->group(tools);
+    app.add_flag("--report-first-frame", o.run.reportFirstFrame, "Print \"first frame\" once the first frame is shown")
+        ->group(tools);
+    app.add_flag("--hidden", o.window.hidden, "Keep the window hidden")->group(tools);
+    bool noVsync = false;
+    app.add_flag("--no-vsync", noVsync, "Do not wait for the display's refresh")->group(tools);
+    if (auto code = ParseCommandLine(app, argc, argv, std::cout, std::cerr)) return code;
+    if (noVsync) o.window.vsync = false;
+
+    std::string data = o.session.dataDir.empty() ? DefaultDataDir() : o.session.dataDir;
     // Each edition keeps its own progress.
-    o.session.dataDir = o.edition.empty() ? data : (fs::path(data) / o.edition).string();
-    o.session.lang = o.edition;
-    return true;
+    o.session.dataDir = o.session.edition.empty() ? data : (fs::path(data) / o.session.edition).string();
+    return std::nullopt;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     Options o;
+    if (auto code = Parse(argc, argv, o)) return *code;
     std::string error;
-    if (!Parse(argc, argv, o, error)) {
-        std::fprintf(stderr, "vantaro: %s\n", error.c_str());
-        Usage();
-        return 2;
-    }
     Debug::SetEcho(true);
     o.session.manualClock = false;
     o.session.fakeServices = false;
-    if (o.session.scene.empty()) o.session.scene = "Game";
 
     // The game's start (the preference store's key derivation, the scene and its content)
     // and the window's and sound's start each take a while and share nothing, so the game
@@ -153,7 +149,7 @@ int main(int argc, char** argv) {
         if (!session) return;
         // Until the first frame tells the real size, the screen is the size asked for.
         Application::host().SetScreenSize(o.window.width, o.window.height);
-        if (!session->world().LoadScene(scene)) gameError = "cannot load scene " + scene;
+        if (!scene.empty() && !session->world().LoadScene(scene)) gameError = "cannot load scene " + scene;
     });
     std::unique_ptr<Window> window = Window::Open(o.window, error);
     std::string audioError;

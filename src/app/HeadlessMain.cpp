@@ -1,4 +1,4 @@
-#include "platform/headless/Console.h"
+#include "app/ConsoleProgram.h"
 #include "platform/sdl/Offscreen.h"
 
 int main(int argc, char** argv) {

@@ -1,9 +1,7 @@
 #include "quiz/QuestionsHolder.h"
 
 #include <charconv>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <utility>
 
 #include "menu/LoadAssetBundles.h"
@@ -11,7 +9,6 @@
 #include "platform/engine/Debug.h"
 #include "platform/engine/Registry.h"
 #include "platform/engine/Time.h"
-#include "platform/headless/ConsoleExtensions.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/questdb/QuestDatabase.h"
 #include "services/MainAnalytics.h"
@@ -38,27 +35,6 @@ void SeenKey(int id, std::string& key) {
     key.assign("quest");
     key.append(digits, end);
 }
-
-// `fixture questions <file>`: the file becomes the bank's database, through the same checks
-// as a package's text.
-ConsoleReply QuestionsFixture(const std::vector<std::string>& args) {
-    if (args.size() != 1) return ConsoleReply::Fail("fixture questions <file>");
-    auto* bank = QuestionsHolder::_instance;
-    if (!bank) return ConsoleReply::Fail("no question bank in the scene");
-    std::ifstream file(args[0], std::ios::binary);
-    if (!file) return ConsoleReply::Fail("cannot read " + args[0]);
-    std::stringstream text;
-    text << file.rdbuf();
-    std::string error;
-    if (!bank->LoadDatabaseText(text.str(), args[0], &error)) return ConsoleReply::Fail(error);
-    return ConsoleReply::Ok(static_cast<int>(bank->questions.questions.size()));
-}
-
-[[maybe_unused]] const bool questionsFixtureAdded = [] {
-    ConsoleExtensions::AddFixture("questions", "fixture questions <file>: the file becomes the question database",
-                                  QuestionsFixture);
-    return true;
-}();
 }  // namespace
 
 void QuestionsHolder::Awake() {

@@ -9,10 +9,9 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Registry.h"
-#include "platform/headless/ConsoleExtensions.h"
 #include "platform/prefs/DateTexts.h"
 #include "platform/prefs/PlayerPrefs.h"
-#include "platform/push/PushFake.h"
+#include "platform/push/PushService.h"
 
 OneSignalInit* OneSignalInit::_instance = nullptr;
 std::string OneSignalInit::extraMessage;
@@ -41,30 +40,6 @@ std::string Dictionary(const std::string& key) {
 
 // The send time: the local time plus the delay, which as a moment is UTC now plus the delay.
 UtcTime SendTime(int delayDays) { return Time::UtcNow() + days(delayDays); }
-
-ConsoleReply PushConsole(const std::vector<std::string>& args) {
-    const char* usage = "usage: fake push requests | calls | registered on|off | hold on|off | answer";
-    PushFake* fake = PushFake::Installed();
-    if (!fake) return ConsoleReply::Fail("the push fake is not installed");
-    if (args.size() == 1 && args[0] == "requests") return ConsoleReply::Ok(nlohmann::ordered_json(fake->requests()));
-    if (args.size() == 1 && args[0] == "calls") return ConsoleReply::Ok(nlohmann::ordered_json(fake->TakeCalls()));
-    if (args.size() == 1 && args[0] == "answer") return ConsoleReply::Ok(fake->AnswerIds());
-    if (args.size() == 2 && (args[1] == "on" || args[1] == "off")) {
-        bool on = args[1] == "on";
-        if (args[0] == "registered") fake->registered = on;
-        else if (args[0] == "hold") fake->holdIds = on;
-        else return ConsoleReply::Fail(usage);
-        return ConsoleReply::Ok(on);
-    }
-    return ConsoleReply::Fail(usage);
-}
-
-const bool registered = [] {
-    ConsoleExtensions::AddFake("push",
-                               "fake push requests, fake push calls, fake push registered|hold on|off, fake push answer",
-                               PushConsole);
-    return true;
-}();
 }  // namespace
 
 VANTARO_COMPONENT(OneSignalInit) {

@@ -6,6 +6,7 @@
 #include "platform/engine/Animator.h"
 #include "platform/engine/UI.h"
 #include "platform/gameservices/GameServicesFake.h"
+#include "platform/gameservices/GameServicesFakeConsole.h"
 #include "platform/headless/ConsoleExtensions.h"
 #include "support/TestWorld.h"
 
@@ -97,6 +98,7 @@ TEST_F(LeaderboardsGPTest, AMatchNeedsASignedInPlayerAndWritesToTheStatusText) {
 }
 
 TEST_F(LeaderboardsGPTest, TheConsoleSwitchesSignInAndReadsTheCalls) {
+    AddGameServicesFakeConsole();
     const ConsoleHandler* console = ConsoleExtensions::Fake("gs");
     ASSERT_NE(console, nullptr);
     EXPECT_TRUE((*console)({"signin", "on"}).ok);

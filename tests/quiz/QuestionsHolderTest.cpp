@@ -4,6 +4,7 @@
 #include <set>
 #include <sstream>
 
+#include "app/ConsoleBindings.h"
 #include "platform/headless/ConsoleExtensions.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/questdb/QuestDatabase.h"
@@ -264,6 +265,7 @@ TEST(QuestDatabase, ARecordWritesAndReadsBackTheSameFieldsInOrder) {
 // ---- console fixture -------------------------------------------------------------------
 
 TEST_F(QuestionsHolderTest, TheConsoleFixtureLoadsAFileThroughTheSameChecks) {
+    AddConsoleBindings();
     const ConsoleHandler* fixture = ConsoleExtensions::Fixture("questions");
     ASSERT_NE(fixture, nullptr);
     ConsoleReply ok = (*fixture)({kFixtures + "duplicate_ids.json"});

@@ -10,6 +10,7 @@
 #include "platform/engine/Registry.h"
 #include "platform/engine/UI.h"
 #include "platform/headless/ApplicationFake.h"
+#include "platform/ads/AdsFakeConsole.h"
 #include "platform/headless/ConsoleExtensions.h"
 #include "platform/prefs/EncryptedPrefs.h"
 #include "platform/prefs/PlayerPrefs.h"
@@ -265,6 +266,7 @@ TEST_F(AdsSingletonTest, TheInterstitialClockReadsOnlyTheMinutesPart) {
 
 TEST_F(AdsSingletonTest, TheConsoleScriptsFillOutcomesAndReadsWhatWasShown) {
     StartAds();
+    AddAdsFakeConsole();
     const ConsoleHandler* console = ConsoleExtensions::Fake("ads");
     ASSERT_NE(console, nullptr);
     auto run = [&](Strings args) { return (*console)(args); };

@@ -9,7 +9,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/EnginePaths.h"
 #include "platform/engine/Resources.h"
-#include "platform/headless/Session.h"
+#include "app/Session.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "support/TestWorld.h"
 
@@ -71,7 +71,7 @@ TEST(ConsentSystemTest, ALangResourceWithoutAnEditionCodeIsNotStored) {
 }
 
 // The console and the window start through the session: a fresh data folder plays the
-// build's edition, --lang picks another one, and a code outside the editions is refused.
+// build's edition, --edition picks another one, and a code outside the editions is refused.
 TEST(ConsentSystemSession, AFreshSessionPlaysTheBuildsEditionAndRefusesUnknownCodes) {
     std::string error;
     SessionOptions o;
@@ -81,14 +81,14 @@ TEST(ConsentSystemSession, AFreshSessionPlaysTheBuildsEditionAndRefusesUnknownCo
         ASSERT_NE(s, nullptr) << error;
         EXPECT_EQ(PlayerPrefs::GetString("language"), BuiltEdition());
     }
-    o.lang = "RO";
+    o.edition = "RO";
     {
         auto s = Session::Start(o, error);
         ASSERT_NE(s, nullptr) << error;
         EXPECT_EQ(PlayerPrefs::GetString("language"), "RO");
     }
     for (const char* bad : {"ro", "XX", "../../etc", "ROU"}) {
-        o.lang = bad;
+        o.edition = bad;
         error.clear();
         EXPECT_EQ(Session::Start(o, error), nullptr) << bad;
         EXPECT_NE(error.find("unknown edition"), std::string::npos) << bad;

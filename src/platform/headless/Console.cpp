@@ -1,13 +1,12 @@
-// The headless console.
+// The headless console: a table of commands over the running world.
 //
-// Sections: options · line splitting · replies · resolving components and targets ·
-//           value parsing · commands · the loop
+// Sections: replies · resolving components and targets · value parsing · the commands ·
+//           the command table · answering a line
 #include "platform/headless/Console.h"
 
-#include <cstdio>
-#include <iostream>
-#include <map>
-#include <sstream>
+#include <cstdint>
+#include <optional>
+#include <ostream>
 
 #include "platform/engine/Animator.h"
 #include "platform/engine/Application.h"
@@ -17,10 +16,11 @@
 #include "platform/engine/Particles.h"
 #include "platform/engine/UI.h"
 #include "platform/engine/Web.h"
+#include "platform/engine/World.h"
 #include "platform/headless/ApplicationFake.h"
 #include "platform/headless/ConsoleExtensions.h"
+#include "platform/headless/ConsoleWords.h"
 #include "platform/headless/Renderer.h"
-#include "platform/headless/Session.h"
 #include "platform/headless/WebFake.h"
 #include "platform/prefs/EncryptedPrefs.h"
 #include "platform/prefs/PlayerPrefs.h"
@@ -28,109 +28,6 @@
 #include "platform/prefs/Prefs.h"
 
 namespace {
-
-// ---- options ------------------------------------------------------------------------
-struct ConsoleOptions {
-    SessionOptions session;
-    bool render = false;
-};
-
-bool ParseOptions(int argc, char** argv, ConsoleOptions& o, std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) {
-                error = a + " needs a value";
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--data") {
-            if (!value(o.session.dataDir)) return false;
-        } else if (a == "--config") {
-            if (!value(o.session.configFile)) return false;
-        } else if (a == "--lang") {
-            if (!value(o.session.lang)) return false;
-        } else if (a == "--scene") {
-            if (!value(o.session.scene)) return false;
-        } else if (a == "--seed") {
-            if (!value(v)) return false;
-            try {
-                o.session.seed = std::stoull(v);
-            } catch (...) {
-                error = "--seed takes a whole number";
-                return false;
-            }
-        } else if (a == "--now") {
-            if (!value(v)) return false;
-            auto t = ParseIsoUtc(v);
-            if (!t) {
-                error = "--now takes an ISO-8601 UTC time";
-                return false;
-            }
-            o.session.now = *t;
-        } else if (a == "--tz-offset") {
-            if (!value(v)) return false;
-            try {
-                o.session.zoneOffsetMinutes = std::stoi(v);
-            } catch (...) {
-                error = "--tz-offset takes minutes";
-                return false;
-            }
-        } else if (a == "--render") {
-            o.render = true;
-        } else if (a == "--fast-kdf") {
-            o.session.fastKeyDerivation = true;  // tests: cheap key derivation
-        } else {
-            error = "unknown option " + a;
-            return false;
-        }
-    }
-    return true;
-}
-
-// ---- line splitting -----------------------------------------------------------------
-// Words are split on white space; a word starting with a double quote runs to the closing
-// quote as a JSON string literal (escapes included) and stays quoted in the token.
-struct Tokens {
-    std::vector<std::string> words;
-    std::vector<size_t> starts;  // where each word begins in the line, for "rest of the line"
-};
-
-bool Split(const std::string& line, Tokens& t, std::string& error) {
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
-        if (i >= line.size()) break;
-        size_t start = i;
-        if (line[i] == '"') {
-            ++i;
-            while (i < line.size() && line[i] != '"') i += line[i] == '\\' ? 2 : 1;
-            if (i >= line.size()) {
-                error = "unterminated string";
-                return false;
-            }
-            ++i;
-        } else {
-            while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
-        }
-        t.words.push_back(line.substr(start, i - start));
-        t.starts.push_back(start);
-    }
-    return true;
-}
-
-bool IsQuoted(const std::string& w) { return w.size() >= 2 && w.front() == '"' && w.back() == '"'; }
-
-// A word as text: a JSON string literal is decoded, anything else taken as it stands.
-std::optional<std::string> TextOf(const std::string& w) {
-    if (!IsQuoted(w)) return w;
-    Json j = Json::parse(w, nullptr, false);
-    if (j.is_discarded() || !j.is_string()) return std::nullopt;
-    return j.get<std::string>();
-}
 
 // ---- replies ------------------------------------------------------------------------
 std::string Reply(const ConsoleReply& r) {
@@ -274,7 +171,7 @@ bool ParseArg(const std::string& word, const std::string& kind, Json& out, std::
             else if (word == "false" || word == "0") out = false;
             else throw std::invalid_argument("x");
         } else if (kind == "string" || kind == "object") {
-            auto t = TextOf(word);
+            auto t = ConsoleWordText(word);
             if (!t) throw std::invalid_argument("x");
             out = *t;
         } else {
@@ -322,203 +219,29 @@ Json PrefValue(bool encrypted, const std::string& key) {
     return j;
 }
 
-// ---- commands -----------------------------------------------------------------------
-class Console {
+// ---- the commands -------------------------------------------------------------------
+using Words = std::vector<std::string>;
+
+// What a handler sees: the line as typed and its words, the command's name first.
+struct CommandInput {
+    const std::string& line;
+    const ConsoleWords& tokens;
+    const Words& w;
+};
+
+class Handlers {
 public:
-    Console(Session& s, bool render) : session_(s), render_(render) {
+    explicit Handlers(bool render) : render_(render) {
         sink_ = Debug::AddSink([this](LogLevel level, const std::string& text) {
             log_.push_back({{"level", LogLevelName(level)}, {"text", text}});
         });
     }
-    ~Console() { Debug::RemoveSink(sink_); }
+    ~Handlers() { Debug::RemoveSink(sink_); }
 
-    // Returns false on "quit".
-    bool Handle(const std::string& line, std::ostream& out) {
-        Tokens t;
-        std::string error;
-        if (!Split(line, t, error)) {
-            out << Reply(ConsoleReply::Fail(error)) << "\n";
-            return true;
-        }
-        if (t.words.empty()) return true;
-        if (t.words[0] == "quit") {
-            out << Reply(ConsoleReply::Ok()) << "\n";
-            return false;
-        }
-        ConsoleReply r;
-        try {
-            r = Run(line, t);
-        } catch (const std::exception& e) {
-            r = ConsoleReply::Fail(std::string("failed: ") + e.what());
-        }
-        out << Reply(r) << "\n";
-        out.flush();
-        return true;
-    }
+    bool quitAsked = false;
 
-private:
-    using Words = std::vector<std::string>;
-
-    ConsoleReply Run(const std::string& line, const Tokens& t) {
-        const Words& w = t.words;
-        const std::string& cmd = w[0];
-        auto need = [&](size_t n, const char* usage) -> std::optional<ConsoleReply> {
-            if (w.size() < n + 1) return ConsoleReply::Fail(std::string("usage: ") + usage);
-            return std::nullopt;
-        };
-        if (cmd == "call") {
-            if (auto u = need(2, "call <Component> <Operation> [args…]")) return *u;
-            return Call(w);
-        }
-        if (cmd == "get") {
-            if (auto u = need(1, "get <Component>.<field>")) return *u;
-            Json v;
-            std::string err;
-            if (!ReadField(w[1], v, nullptr, nullptr, nullptr, err)) return ConsoleReply::Fail(err);
-            return ConsoleReply::Ok(v);
-        }
-        static const std::vector<std::string> widgetReads = {"text",   "active", "interactable", "sprite",
-                                                             "disabledsprite", "fill", "color", "rect",
-                                                             "font", "material", "triggers", "state"};
-        if (std::find(widgetReads.begin(), widgetReads.end(), cmd) != widgetReads.end()) {
-            if (auto u = need(1, (cmd + " <target>").c_str())) return *u;
-            std::string err;
-            GameObject* o = ResolveTarget(w[1], err);
-            if (!o) return ConsoleReply::Fail(err);
-            return Read(cmd, o);
-        }
-        if (cmd == "click") {
-            if (auto u = need(1, "click <target>")) return *u;
-            std::string err;
-            GameObject* o = ResolveTarget(w[1], err);
-            if (!o) return ConsoleReply::Fail(err);
-            if (!World::Current().events().ClickObject(o, &err)) return ConsoleReply::Fail(err);
-            return ConsoleReply::Ok(true);
-        }
-        if (cmd == "tap") {
-            if (auto u = need(2, "tap <x> <y>")) return *u;
-            Json x, y;
-            std::string err;
-            if (!ParseArg(w[1], "float", x, err) || !ParseArg(w[2], "float", y, err)) return ConsoleReply::Fail(err);
-            auto hit = World::Current().events().Raycast({x.get<float>(), y.get<float>()});
-            World::Current().events().Tap({x.get<float>(), y.get<float>()});
-            Json v = Json::object();
-            v["clicked"] = hit.button ? Json(hit.button->gameObject->Path()) : Json();
-            if (!hit.button) v["reason"] = hit.reason;
-            return ConsoleReply::Ok(v);
-        }
-        if (cmd == "type") {
-            if (auto u = need(2, "type <target> <text>")) return *u;
-            std::string err;
-            GameObject* o = ResolveTarget(w[1], err);
-            if (!o) return ConsoleReply::Fail(err);
-            auto* f = o->GetComponent<InputField>();
-            if (!f) return ConsoleReply::Fail(w[1] + " is not an input field");
-            if (!o->activeInHierarchy() || !f->interactable) return ConsoleReply::Fail(w[1] + " does not take input");
-            std::string text = w.size() == 3 && IsQuoted(w[2]) ? TextOf(w[2]).value_or(w[2]) : line.substr(t.starts[2]);
-            f->SetText(text);
-            return ConsoleReply::Ok(f->text);
-        }
-        if (cmd == "key") {
-            if (auto u = need(1, "key <name>")) return *u;
-            Input::PressKey(w[1]);
-            // The press is seen by the next frame.
-            World::Current().Step(1.0 / 60.0);
-            return ConsoleReply::Ok();
-        }
-        if (cmd == "enabled") {
-            if (auto u = need(1, "enabled <component>")) return *u;
-            ComponentRef ref;
-            std::string err;
-            if (!ResolveComponent(w[1], ref, err)) return ConsoleReply::Fail(err);
-            if (!ref.instance) return ConsoleReply::Fail("no " + ref.type->name + " in the scene");
-            return ConsoleReply::Ok(ref.instance->enabled());
-        }
-        if (cmd == "find") {
-            if (auto u = need(1, "find <Type>")) return *u;
-            const TypeInfo* type = Registry::Get().Find(w[1]);
-            if (!type) return ConsoleReply::Fail("unknown component " + w[1]);
-            Json paths = Json::array();
-            for (auto* c : World::Current().AllComponents(true))
-                if (!c->destroyed() && c->typeInfo() && c->typeInfo()->IsA(type)) {
-                    std::string p = c->gameObject->Path();
-                    if (paths.empty() || paths.back() != p) paths.push_back(p);
-                }
-            return ConsoleReply::Ok(paths);
-        }
-        if (cmd == "tick") {
-            if (auto u = need(1, "tick <seconds>")) return *u;
-            Json s;
-            std::string err;
-            if (!ParseArg(w[1], "float", s, err) || s.get<double>() < 0) return ConsoleReply::Fail("tick takes seconds");
-            World::Current().Tick(s.get<double>());
-            return ConsoleReply::Ok();
-        }
-        if (cmd == "settime") {
-            if (auto u = need(1, "settime <ISO-8601 UTC>")) return *u;
-            auto tm = ParseIsoUtc(w[1]);
-            if (!tm) return ConsoleReply::Fail("not an ISO-8601 time: " + w[1]);
-            World::Current().clock.SetUtcNow(*tm);
-            return ConsoleReply::Ok(FormatIsoUtc(*tm));
-        }
-        if (cmd == "pause") {
-            if (auto u = need(1, "pause true|false")) return *u;
-            Json b;
-            std::string err;
-            if (!ParseArg(w[1], "bool", b, err)) return ConsoleReply::Fail("pause takes true or false");
-            World::Current().SetPaused(b.get<bool>());
-            return ConsoleReply::Ok();
-        }
-        if (cmd == "pref" || cmd == "epref") {
-            if (auto u = need(1, (cmd + " <key>").c_str())) return *u;
-            auto key = TextOf(w[1]);
-            if (!key) return ConsoleReply::Fail("bad key");
-            return ConsoleReply::Ok(PrefValue(cmd == "epref", *key));
-        }
-        if (cmd == "setpref" || cmd == "setepref") return SetPref(line, t);
-        if (cmd == "random") {
-            if (auto u = need(1, "random <n…>")) return *u;
-            std::vector<double> values;
-            for (size_t i = 1; i < w.size(); ++i) {
-                Json v;
-                std::string err;
-                if (!ParseArg(w[i], "float", v, err)) return ConsoleReply::Fail(err);
-                values.push_back(v.get<double>());
-            }
-            for (double v : values) World::Current().random.Script(v);
-            return ConsoleReply::Ok(Json(World::Current().random.scriptedLeft()));
-        }
-        if (cmd == "log") {
-            Json v = std::move(log_);
-            log_ = Json::array();
-            return ConsoleReply::Ok(v);
-        }
-        if (cmd == "audio") {
-            Json v = Json::array();
-            for (auto& e : World::Current().audio().Take())
-                v.push_back({{"source", e.source}, {"operation", e.op}, {"clip", e.clip}, {"loop", e.loop}});
-            return ConsoleReply::Ok(v);
-        }
-        if (cmd == "scene") {
-            if (auto u = need(1, "scene <name>")) return *u;
-            if (!World::Current().LoadScene(w[1])) return ConsoleReply::Fail("cannot load scene " + w[1]);
-            return ConsoleReply::Ok(World::Current().sceneName());
-        }
-        if (cmd == "fixture") {
-            if (auto u = need(1, "fixture <kind> <args…>")) return *u;
-            const ConsoleHandler* h = ConsoleExtensions::Fixture(w[1]);
-            if (!h) return ConsoleReply::Fail("no fixture " + w[1] + " in this build");
-            return (*h)(Words(w.begin() + 2, w.end()));
-        }
-        if (cmd == "fake") return Fake(w);
-        if (cmd == "screenshot") {
-            if (auto u = need(1, "screenshot <file> [width height]")) return *u;
-            return Screenshot(w);
-        }
-        return ConsoleReply::Fail("unknown command " + cmd);
-    }
-
-    ConsoleReply Call(const Words& w) {
+    ConsoleReply Call(const CommandInput& in) {
+        const Words& w = in.w;
         ComponentRef ref;
         std::string err;
         if (!ResolveComponent(w[1], ref, err)) return ConsoleReply::Fail(err);
@@ -540,7 +263,19 @@ private:
         return ConsoleReply::Ok(result);
     }
 
-    ConsoleReply Read(const std::string& cmd, GameObject* o) {
+    ConsoleReply Get(const CommandInput& in) {
+        Json v;
+        std::string err;
+        if (!ReadField(in.w[1], v, nullptr, nullptr, nullptr, err)) return ConsoleReply::Fail(err);
+        return ConsoleReply::Ok(v);
+    }
+
+    // The widget reads: one target, the command names what is read.
+    ConsoleReply Read(const CommandInput& in) {
+        std::string err;
+        GameObject* o = ResolveTarget(in.w[1], err);
+        if (!o) return ConsoleReply::Fail(err);
+        const std::string& cmd = in.w[0];
         if (cmd == "active") return ConsoleReply::Ok(o->activeInHierarchy());
         if (cmd == "rect") {
             Rect r = o->WorldRect();
@@ -596,11 +331,100 @@ private:
         return ConsoleReply::Ok(anim->currentState());
     }
 
-    ConsoleReply SetPref(const std::string& line, const Tokens& t) {
-        const Words& w = t.words;
+    ConsoleReply Click(const CommandInput& in) {
+        std::string err;
+        GameObject* o = ResolveTarget(in.w[1], err);
+        if (!o) return ConsoleReply::Fail(err);
+        if (!World::Current().events().ClickObject(o, &err)) return ConsoleReply::Fail(err);
+        return ConsoleReply::Ok(true);
+    }
+
+    ConsoleReply Tap(const CommandInput& in) {
+        Json x, y;
+        std::string err;
+        if (!ParseArg(in.w[1], "float", x, err) || !ParseArg(in.w[2], "float", y, err)) return ConsoleReply::Fail(err);
+        auto hit = World::Current().events().Raycast({x.get<float>(), y.get<float>()});
+        World::Current().events().Tap({x.get<float>(), y.get<float>()});
+        Json v = Json::object();
+        v["clicked"] = hit.button ? Json(hit.button->gameObject->Path()) : Json();
+        if (!hit.button) v["reason"] = hit.reason;
+        return ConsoleReply::Ok(v);
+    }
+
+    ConsoleReply Type(const CommandInput& in) {
+        const Words& w = in.w;
+        std::string err;
+        GameObject* o = ResolveTarget(w[1], err);
+        if (!o) return ConsoleReply::Fail(err);
+        auto* f = o->GetComponent<InputField>();
+        if (!f) return ConsoleReply::Fail(w[1] + " is not an input field");
+        if (!o->activeInHierarchy() || !f->interactable) return ConsoleReply::Fail(w[1] + " does not take input");
+        std::string text = w.size() == 3 && IsQuotedWord(w[2]) ? ConsoleWordText(w[2]).value_or(w[2])
+                                                               : in.line.substr(in.tokens.starts[2]);
+        f->SetText(text);
+        return ConsoleReply::Ok(f->text);
+    }
+
+    ConsoleReply Key(const CommandInput& in) {
+        Input::PressKey(in.w[1]);
+        // The press is seen by the next frame.
+        World::Current().Step(1.0 / 60.0);
+        return ConsoleReply::Ok();
+    }
+
+    ConsoleReply Enabled(const CommandInput& in) {
+        ComponentRef ref;
+        std::string err;
+        if (!ResolveComponent(in.w[1], ref, err)) return ConsoleReply::Fail(err);
+        if (!ref.instance) return ConsoleReply::Fail("no " + ref.type->name + " in the scene");
+        return ConsoleReply::Ok(ref.instance->enabled());
+    }
+
+    ConsoleReply Find(const CommandInput& in) {
+        const TypeInfo* type = Registry::Get().Find(in.w[1]);
+        if (!type) return ConsoleReply::Fail("unknown component " + in.w[1]);
+        Json paths = Json::array();
+        for (auto* c : World::Current().AllComponents(true))
+            if (!c->destroyed() && c->typeInfo() && c->typeInfo()->IsA(type)) {
+                std::string p = c->gameObject->Path();
+                if (paths.empty() || paths.back() != p) paths.push_back(p);
+            }
+        return ConsoleReply::Ok(paths);
+    }
+
+    ConsoleReply Tick(const CommandInput& in) {
+        Json s;
+        std::string err;
+        if (!ParseArg(in.w[1], "float", s, err) || s.get<double>() < 0) return ConsoleReply::Fail("tick takes seconds");
+        World::Current().Tick(s.get<double>());
+        return ConsoleReply::Ok();
+    }
+
+    ConsoleReply SetTime(const CommandInput& in) {
+        auto tm = ParseIsoUtc(in.w[1]);
+        if (!tm) return ConsoleReply::Fail("not an ISO-8601 time: " + in.w[1]);
+        World::Current().clock.SetUtcNow(*tm);
+        return ConsoleReply::Ok(FormatIsoUtc(*tm));
+    }
+
+    ConsoleReply Pause(const CommandInput& in) {
+        Json b;
+        std::string err;
+        if (!ParseArg(in.w[1], "bool", b, err)) return ConsoleReply::Fail("pause takes true or false");
+        World::Current().SetPaused(b.get<bool>());
+        return ConsoleReply::Ok();
+    }
+
+    ConsoleReply Pref(const CommandInput& in) {
+        auto key = ConsoleWordText(in.w[1]);
+        if (!key) return ConsoleReply::Fail("bad key");
+        return ConsoleReply::Ok(PrefValue(in.w[0] == "epref", *key));
+    }
+
+    ConsoleReply SetPref(const CommandInput& in) {
+        const Words& w = in.w;
         const bool enc = w[0] == "setepref";
-        if (w.size() < 4) return ConsoleReply::Fail("usage: " + w[0] + " int|string <key> <value>");
-        auto key = TextOf(w[2]);
+        auto key = ConsoleWordText(w[2]);
         if (!key) return ConsoleReply::Fail("bad key");
         if (w[1] == "int") {
             Json v;
@@ -617,7 +441,8 @@ private:
             return ConsoleReply::Ok(PrefValue(enc, *key));
         }
         if (w[1] == "string") {
-            std::string value = w.size() == 4 && IsQuoted(w[3]) ? TextOf(w[3]).value_or(w[3]) : line.substr(t.starts[3]);
+            std::string value = w.size() == 4 && IsQuotedWord(w[3]) ? ConsoleWordText(w[3]).value_or(w[3])
+                                                                    : in.line.substr(in.tokens.starts[3]);
             if (enc) {
                 EncryptedPrefs::SetString(*key, value);
                 EncryptedPrefs::Save();
@@ -629,7 +454,46 @@ private:
         return ConsoleReply::Fail("the type is int or string");
     }
 
-    ConsoleReply Fake(const Words& w) {
+    ConsoleReply Random(const CommandInput& in) {
+        std::vector<double> values;
+        for (size_t i = 1; i < in.w.size(); ++i) {
+            Json v;
+            std::string err;
+            if (!ParseArg(in.w[i], "float", v, err)) return ConsoleReply::Fail(err);
+            values.push_back(v.get<double>());
+        }
+        for (double v : values) World::Current().random.Script(v);
+        return ConsoleReply::Ok(Json(World::Current().random.scriptedLeft()));
+    }
+
+    ConsoleReply Log(const CommandInput&) {
+        Json v = std::move(log_);
+        log_ = Json::array();
+        return ConsoleReply::Ok(v);
+    }
+
+    ConsoleReply Audio(const CommandInput&) {
+        Json v = Json::array();
+        for (auto& e : World::Current().audio().Take())
+            v.push_back({{"source", e.source}, {"operation", e.op}, {"clip", e.clip}, {"loop", e.loop}});
+        return ConsoleReply::Ok(v);
+    }
+
+    ConsoleReply Scene(const CommandInput& in) {
+        if (!World::Current().LoadScene(in.w[1])) return ConsoleReply::Fail("cannot load scene " + in.w[1]);
+        return ConsoleReply::Ok(World::Current().sceneName());
+    }
+
+    ConsoleReply Fixture(const CommandInput& in) {
+        const Words& w = in.w;
+        if (w[1] == "help") return ConsoleReply::Ok(Json(ConsoleExtensions::FixtureKinds()));
+        const ConsoleHandler* h = ConsoleExtensions::Fixture(w[1]);
+        if (!h) return ConsoleReply::Fail("no fixture " + w[1] + " in this build");
+        return (*h)(Words(w.begin() + 2, w.end()));
+    }
+
+    ConsoleReply Fake(const CommandInput& in) {
+        const Words& w = in.w;
         if (w.size() < 2 || w[1] == "help") {
             Json help = Json::array({"fake app platform <name>", "fake app model <text>", "fake app opened",
                                      "fake app quit", "fake web respond <url-part> <status> <json-string-body>",
@@ -638,50 +502,15 @@ private:
             return ConsoleReply::Ok(help);
         }
         const std::string& service = w[1];
-        if (service == "app") {
-            auto* app = dynamic_cast<ApplicationFake*>(&Application::host());
-            if (!app) return ConsoleReply::Fail("the application fake is not installed");
-            if (w.size() >= 4 && w[2] == "platform") {
-                app->SetPlatform(TextOf(w[3]).value_or(w[3]));
-                return ConsoleReply::Ok(Application::platform());
-            }
-            if (w.size() >= 4 && w[2] == "model") {
-                app->SetDeviceModel(TextOf(w[3]).value_or(w[3]));
-                return ConsoleReply::Ok(Application::deviceModel());
-            }
-            if (w.size() == 3 && w[2] == "opened") return ConsoleReply::Ok(Json(app->Opened()));
-            if (w.size() == 3 && w[2] == "quit") return ConsoleReply::Ok(app->quitCalled() || Application::quitRequested());
-            return ConsoleReply::Fail("usage: fake app platform <name> | model <text> | opened | quit");
-        }
-        if (service == "web") {
-            auto* web = dynamic_cast<WebFake*>(Web::backend());
-            if (!web) return ConsoleReply::Fail("the web fake is not installed");
-            if (w.size() == 6 && w[2] == "respond") {
-                Json status;
-                std::string err;
-                if (!ParseArg(w[4], "int", status, err)) return ConsoleReply::Fail("the status is a number");
-                auto body = TextOf(w[5]);
-                if (!body || !IsQuoted(w[5])) return ConsoleReply::Fail("the body is a JSON string literal");
-                web->Respond(TextOf(w[3]).value_or(w[3]), long(status.get<long long>()), *body);
-                return ConsoleReply::Ok();
-            }
-            if (w.size() == 3 && w[2] == "requests") {
-                Json list = Json::array();
-                for (auto& r : web->Requests()) {
-                    Json fields = Json::object();
-                    for (auto& [k, v] : r.fields) fields[k] = v;
-                    list.push_back({{"method", r.method}, {"url", r.url}, {"fields", fields}, {"texture", r.texture}});
-                }
-                return ConsoleReply::Ok(list);
-            }
-            return ConsoleReply::Fail("usage: fake web respond <url-part> <status> <json-string-body> | requests");
-        }
+        if (service == "app") return FakeApp(w);
+        if (service == "web") return FakeWeb(w);
         const ConsoleHandler* h = ConsoleExtensions::Fake(service);
         if (!h) return ConsoleReply::Fail("no fake " + service + " in this build");
         return (*h)(Words(w.begin() + 2, w.end()));
     }
 
-    ConsoleReply Screenshot(const Words& w) {
+    ConsoleReply Screenshot(const CommandInput& in) {
+        const Words& w = in.w;
         int width = 1080, height = 1920;
         if (w.size() == 4) {
             Json a, b;
@@ -694,68 +523,185 @@ private:
             return ConsoleReply::Fail("usage: screenshot <file> [width height]");
         }
         if (!render_) return ConsoleReply::Fail("screenshots need --render");
-        auto path = TextOf(w[1]).value_or(w[1]);
+        auto path = ConsoleWordText(w[1]).value_or(w[1]);
         std::string err;
         if (!HeadlessRenderer::Screenshot(path, width, height, err)) return ConsoleReply::Fail(err);
         return ConsoleReply::Ok(path);
     }
 
-    Session& session_;
+    ConsoleReply Help(const CommandInput& in);
+
+    ConsoleReply Quit(const CommandInput&) {
+        quitAsked = true;
+        return ConsoleReply::Ok();
+    }
+
+private:
+    ConsoleReply FakeApp(const Words& w) {
+        auto* app = dynamic_cast<ApplicationFake*>(&Application::host());
+        if (!app) return ConsoleReply::Fail("the application fake is not installed");
+        if (w.size() >= 4 && w[2] == "platform") {
+            app->SetPlatform(ConsoleWordText(w[3]).value_or(w[3]));
+            return ConsoleReply::Ok(Application::platform());
+        }
+        if (w.size() >= 4 && w[2] == "model") {
+            app->SetDeviceModel(ConsoleWordText(w[3]).value_or(w[3]));
+            return ConsoleReply::Ok(Application::deviceModel());
+        }
+        if (w.size() == 3 && w[2] == "opened") return ConsoleReply::Ok(Json(app->Opened()));
+        if (w.size() == 3 && w[2] == "quit") return ConsoleReply::Ok(app->quitCalled() || Application::quitRequested());
+        return ConsoleReply::Fail("usage: fake app platform <name> | model <text> | opened | quit");
+    }
+
+    ConsoleReply FakeWeb(const Words& w) {
+        auto* web = dynamic_cast<WebFake*>(Web::backend());
+        if (!web) return ConsoleReply::Fail("the web fake is not installed");
+        if (w.size() == 6 && w[2] == "respond") {
+            Json status;
+            std::string err;
+            if (!ParseArg(w[4], "int", status, err)) return ConsoleReply::Fail("the status is a number");
+            auto body = ConsoleWordText(w[5]);
+            if (!body || !IsQuotedWord(w[5])) return ConsoleReply::Fail("the body is a JSON string literal");
+            web->Respond(ConsoleWordText(w[3]).value_or(w[3]), long(status.get<long long>()), *body);
+            return ConsoleReply::Ok();
+        }
+        if (w.size() == 3 && w[2] == "requests") {
+            Json list = Json::array();
+            for (auto& r : web->Requests()) {
+                Json fields = Json::object();
+                for (auto& [k, v] : r.fields) fields[k] = v;
+                list.push_back({{"method", r.method}, {"url", r.url}, {"fields", fields}, {"texture", r.texture}});
+            }
+            return ConsoleReply::Ok(list);
+        }
+        return ConsoleReply::Fail("usage: fake web respond <url-part> <status> <json-string-body> | requests");
+    }
+
     bool render_;
     int sink_ = 0;
     Json log_ = Json::array();
 };
 
+// ---- the command table --------------------------------------------------------------
+// A target is a scene path or a field that references an object ("GameUI.answerButtons[2]");
+// a component is a type ("GameLogic") or a path and a type ("Canvas/Game:GameUI").
+struct Command {
+    const char* name;
+    const char* grammar;
+    const char* help;
+    size_t minArgs;  // fewer words after the name answer "usage: <grammar>"
+    ConsoleReply (Handlers::*handler)(const CommandInput&);
+};
+
+constexpr Command kCommands[] = {
+    {"call", "call <Component> <Operation> [args…]", "calls a registered operation; the arguments are typed by it", 2,
+     &Handlers::Call},
+    {"get", "get <Component>.<field>", "reads a scene-bound field; Type.list[2] reads one element", 1, &Handlers::Get},
+    {"text", "text <target>", "the text of a Text or an InputField", 1, &Handlers::Read},
+    {"active", "active <target>", "whether the object is active in the hierarchy", 1, &Handlers::Read},
+    {"interactable", "interactable <target>", "whether its Button, CanvasGroup or InputField takes input", 1,
+     &Handlers::Read},
+    {"sprite", "sprite <target>", "the sprite its Image shows", 1, &Handlers::Read},
+    {"disabledsprite", "disabledsprite <target>", "the sprite its Button shows when not interactable", 1,
+     &Handlers::Read},
+    {"fill", "fill <target>", "its Image's fill amount", 1, &Handlers::Read},
+    {"color", "color <target>", "a Button's normal and disabled colours, else the graphic's colour", 1,
+     &Handlers::Read},
+    {"rect", "rect <target>", "its rectangle on the canvas", 1, &Handlers::Read},
+    {"font", "font <target>", "its Text's font and style", 1, &Handlers::Read},
+    {"material", "material <target>", "the material of its graphic or particle system", 1, &Handlers::Read},
+    {"triggers", "triggers <target>", "the triggers its Animator received since the last read, in order", 1,
+     &Handlers::Read},
+    {"state", "state <target>", "its Animator's current state", 1, &Handlers::Read},
+    {"click", "click <target>", "taps the centre of its button; refused when covered, inactive or locked", 1,
+     &Handlers::Click},
+    {"tap", "tap <x> <y>", "taps a canvas point; answers the button clicked, or why none", 2, &Handlers::Tap},
+    {"type", "type <target> <text>", "sets an input field's text (a quoted string, or the rest of the line)", 2,
+     &Handlers::Type},
+    {"key", "key <name>", "presses a key (escape, …) and runs one frame", 1, &Handlers::Key},
+    {"enabled", "enabled <component>", "whether the component is enabled", 1, &Handlers::Enabled},
+    {"find", "find <Type>", "the paths of the objects that carry the component", 1, &Handlers::Find},
+    {"tick", "tick <seconds>", "runs frames of 1/60 s for that much game time", 1, &Handlers::Tick},
+    {"settime", "settime <ISO-8601 UTC>", "sets the clock's UTC time", 1, &Handlers::SetTime},
+    {"pause", "pause true|false", "sends the application to the background or back", 1, &Handlers::Pause},
+    {"pref", "pref <key>", "a plain preference's type and value", 1, &Handlers::Pref},
+    {"epref", "epref <key>", "an encrypted preference's type and value", 1, &Handlers::Pref},
+    {"setpref", "setpref int|string <key> <value>", "writes a plain preference", 3, &Handlers::SetPref},
+    {"setepref", "setepref int|string <key> <value>", "writes and saves an encrypted preference", 3,
+     &Handlers::SetPref},
+    {"random", "random <n…>", "queues values for the next random draws; answers how many are queued", 1,
+     &Handlers::Random},
+    {"log", "log", "the log lines since the last \"log\"; the first holds the game's start", 0, &Handlers::Log},
+    {"audio", "audio", "the audio operations since the last \"audio\"", 0, &Handlers::Audio},
+    {"scene", "scene <name>", "loads a scene", 1, &Handlers::Scene},
+    {"fixture", "fixture <kind> <args…>", "replaces game data for a test; \"fixture help\" lists the kinds", 1,
+     &Handlers::Fixture},
+    {"fake", "fake <service> <args…>", "scripts a service fake; \"fake help\" lists them", 0, &Handlers::Fake},
+    {"screenshot", "screenshot <file> [width height]", "draws the screen into a PNG file (needs --render)", 1,
+     &Handlers::Screenshot},
+    {"help", "help [command]", "lists the commands, or one with its grammar", 0, &Handlers::Help},
+    {"quit", "quit", "ends the session", 0, &Handlers::Quit},
+};
+
+const Command* FindCommand(const std::string& name) {
+    for (const Command& c : kCommands)
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+std::string HelpLine(const Command& c) { return std::string(c.grammar) + " — " + c.help; }
+
+ConsoleReply Handlers::Help(const CommandInput& in) {
+    if (in.w.size() == 1) {
+        Json all = Json::array();
+        for (const Command& c : kCommands) all.push_back(HelpLine(c));
+        return ConsoleReply::Ok(all);
+    }
+    if (in.w.size() != 2) return ConsoleReply::Fail("usage: help [command]");
+    const Command* c = FindCommand(in.w[1]);
+    if (!c) return ConsoleReply::Fail("no command " + in.w[1]);
+    return ConsoleReply::Ok(HelpLine(*c));
+}
+
 }  // namespace
 
-// ---- the loop -----------------------------------------------------------------------
-namespace {
-std::function<bool(std::string&)>& RenderInstaller() {
-    static std::function<bool(std::string&)> installer;
-    return installer;
+// ---- answering a line ---------------------------------------------------------------
+struct Console::State {
+    explicit State(bool render) : handlers(render) {}
+    Handlers handlers;
+};
+
+Console::Console(bool render) : state_(std::make_unique<State>(render)) {}
+
+Console::~Console() = default;
+
+std::vector<ConsoleCommandHelp> Console::Commands() {
+    std::vector<ConsoleCommandHelp> out;
+    for (const Command& c : kCommands) out.push_back({c.name, c.grammar, c.help});
+    return out;
 }
-}  // namespace
 
-void SetConsoleRenderInstaller(std::function<bool(std::string& error)> installer) {
-    RenderInstaller() = std::move(installer);
-}
-
-int RunConsole(int argc, char** argv) { return RunConsole(argc, argv, std::cin, std::cout); }
-
-int RunConsole(int argc, char** argv, std::istream& in, std::ostream& out) {
-    ConsoleOptions options;
+bool Console::Handle(const std::string& line, std::ostream& out) {
+    ConsoleWords t;
     std::string error;
-    if (!ParseOptions(argc, argv, options, error)) {
-        std::cerr << "vantaro-headless: " << error << "\n";
-        return 2;
-    }
-    // Lines logged while the game starts are kept for the first "log".
-    Json early = Json::array();
-    int sink = Debug::AddSink([&early](LogLevel level, const std::string& text) {
-        early.push_back({{"level", LogLevelName(level)}, {"text", text}});
-    });
-    auto session = Session::Start(options.session, error);
-    Debug::RemoveSink(sink);
-    if (!session) {
-        std::cerr << "vantaro-headless: " << error << "\n";
-        return 1;
-    }
-    if (options.render) {
-        if (!RenderInstaller() || !RenderInstaller()(error)) {
-            std::cerr << "vantaro-headless: cannot render: " << (error.empty() ? "no renderer in this build" : error)
-                      << "\n";
-            return 1;
+    ConsoleReply r;
+    const Command* c = nullptr;
+    if (!SplitConsoleLine(line, t, error)) {
+        r = ConsoleReply::Fail(error);
+    } else if (t.words.empty()) {
+        r = ConsoleReply::Fail("empty command");
+    } else if (!(c = FindCommand(t.words[0]))) {
+        r = ConsoleReply::Fail("unknown command " + t.words[0]);
+    } else if (t.words.size() < c->minArgs + 1) {
+        r = ConsoleReply::Fail(std::string("usage: ") + c->grammar);
+    } else {
+        try {
+            r = (state_->handlers.*(c->handler))(CommandInput{line, t, t.words});
+        } catch (const std::exception& e) {
+            r = ConsoleReply::Fail(std::string("failed: ") + e.what());
         }
     }
-    int code = 0;
-    {
-        Console console(*session, options.render);
-        (void)early;
-        std::string line;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (!console.Handle(line, out)) break;
-        }
-    }
-    return code;
+    out << Reply(r) << "\n";
+    out.flush();
+    return !state_->handlers.quitAsked;
 }

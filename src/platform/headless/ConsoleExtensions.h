@@ -1,6 +1,8 @@
 #pragma once
-// Later subsystems add their fakes ("fake ads …") and fixtures ("fixture questions …") to
-// the console here, without changing its grammar.
+// Subsystems add their fakes ("fake ads …") and fixtures ("fixture questions …") to the
+// console here, without changing its grammar. Each binding lives beside its fake and is added
+// by an explicit call from the program's start (AddConsoleBindings in src/app): a static
+// initialiser in a static library is dropped by the linker when nothing else refers to it.
 #include <functional>
 #include <string>
 #include <vector>

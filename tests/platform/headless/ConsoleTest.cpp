@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
+#include "app/ConsoleProgram.h"
 #include "platform/headless/Console.h"
 #include "platform/engine/Registry.h"
 
@@ -11,7 +12,8 @@ namespace {
 // Runs the console in-process on a script and returns one parsed answer per line.
 std::vector<Json> RunScript(const std::vector<std::string>& lines, std::vector<std::string> args = {}) {
     setenv("VANTARO_SCENE_PATH", VANTARO_SOURCE_DIR "/tests/fixtures/scenes", 1);
-    std::vector<std::string> argv = {"vantaro-headless", "--fast-kdf", "--seed", "7", "--now", "2026-12-23T06:59:00Z"};
+    std::vector<std::string> argv = {"vantaro-headless", "--fast-kdf", "--seed", "7", "--now", "2026-12-23T06:59:00Z",
+                                     "--scene", "none"};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
     for (auto& a : argv) cargv.push_back(a.data());
@@ -131,14 +133,50 @@ TEST(Console, MovesClocksAndReportsLogAudioAndFakes) {
     Error(a[15]);
 }
 
-TEST(Console, TheProgramAnswersOnItsOwnStandardStreams) {
-    std::string cmd = std::string("printf 'call MoneyFormatter GetMoneyString 500\\nbogus\\nquit\\n' | ") +
-                      VANTARO_HEADLESS_EXE + " --fast-kdf";
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char buf[4096];
-    std::string out;
-    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    EXPECT_EQ(pclose(p), 0);
-    EXPECT_EQ(out, "{\"ok\":true,\"value\":\"¤500\"}\n{\"ok\":false,\"error\":\"unknown command bogus\"}\n{\"ok\":true,\"value\":null}\n");
+// Blank lines, a quote left open, unknown commands, missing arguments, a throwing handler:
+// each line has exactly one answer, in order.
+TEST(Console, EveryLineGetsExactlyOneAnswer) {
+    const std::vector<std::string> lines = {"",           "   \t ",         "call Probe Describe \"open", "frobnicate",
+                                            "call Probe", "get",             "setpref int",               "\r",
+                                            "tick -1",    "random 1e400",     "help",                      "quit"};
+    auto a = RunScript(lines);
+    ASSERT_EQ(a.size(), lines.size());
+    EXPECT_EQ(a[0], Json::parse(R"({"ok":false,"error":"empty command"})"));
+    EXPECT_EQ(a[1], a[0]);
+    EXPECT_EQ(Error(a[2]), "unterminated string");
+    EXPECT_EQ(Error(a[3]), "unknown command frobnicate");
+    EXPECT_EQ(Error(a[4]), "usage: call <Component> <Operation> [args…]");
+    EXPECT_EQ(Error(a[5]), "usage: get <Component>.<field>");
+    EXPECT_EQ(Error(a[6]), "usage: setpref int|string <key> <value>");
+    EXPECT_EQ(a[7], a[0]);  // a carriage return alone is a blank line
+    Error(a[8]);
+    Error(a[9]);
+    Value(a[10]);
+}
+
+// "help" lists every command of the table with its grammar and help line, each one it lists
+// is answered as a command, and "help <command>" gives that one line.
+TEST(Console, HelpListsEveryCommandWithItsGrammar) {
+    const auto commands = Console::Commands();
+    std::vector<std::string> lines = {"help", "help call", "help nope", "help call get"};
+    for (auto& c : commands)
+        if (c.name != "quit") lines.push_back(c.name);
+    auto a = RunScript(lines);
+    ASSERT_EQ(a.size(), lines.size());
+    Json all = Value(a[0]);
+    ASSERT_EQ(all.size(), commands.size());
+    for (size_t i = 0; i < commands.size(); ++i) {
+        EXPECT_EQ(all[i], commands[i].grammar + " — " + commands[i].help);
+        EXPECT_EQ(commands[i].grammar.rfind(commands[i].name, 0), 0u) << commands[i].grammar;
+        EXPECT_FALSE(commands[i].help.empty()) << commands[i].name;
+    }
+    for (const char* name : {"call", "get", "click", "tick", "setpref", "fake", "fixture", "screenshot", "help", "log"})
+        EXPECT_TRUE(std::any_of(commands.begin(), commands.end(), [&](auto& c) { return c.name == name; })) << name;
+    EXPECT_EQ(Value(a[1]), "call <Component> <Operation> [args…] — calls a registered operation; the arguments are "
+                           "typed by it");
+    EXPECT_EQ(Error(a[2]), "no command nope");
+    Error(a[3]);
+    for (size_t i = 4; i < a.size(); ++i)
+        EXPECT_EQ(a[i].value("error", "").find("unknown command"), std::string::npos)
+            << lines[i] << ": " << a[i].dump();
 }

@@ -1,4 +1,4 @@
-#include "platform/headless/Session.h"
+#include "app/Session.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,14 +16,15 @@
 #include "platform/headless/WebFake.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/prefs/Prefs.h"
+#include "platform/push/PushFake.h"
 #include "services/ConsentSystem.h"
 
 namespace fs = std::filesystem;
 
 std::unique_ptr<Session> Session::Start(const SessionOptions& o, std::string& error) {
     // The code becomes part of resource and package paths: only an edition code is taken.
-    if (!o.lang.empty() && !Localisation::IsEditionCode(o.lang)) {
-        error = "unknown edition \"" + o.lang + "\" (one of EN BR CO DE ES FR GB GR HU IT NL PL PR RO RU TR VI)";
+    if (!o.edition.empty() && !Localisation::IsEditionCode(o.edition)) {
+        error = "unknown edition \"" + o.edition + "\" (one of EN BR CO DE ES FR GB GR HU IT NL PL PR RO RU TR VI)";
         return nullptr;
     }
     std::unique_ptr<Session> s(new Session());
@@ -60,6 +61,7 @@ std::unique_ptr<Session> Session::Start(const SessionOptions& o, std::string& er
         WebFake::Install();
         GameServicesFake::Install();
         AdsFake::Install();
+        PushFake::Install();
     } else {
         Application::SetHost(std::make_unique<SystemApplicationHost>());
         Web::SetBackend(CreateCurlWebBackend());
@@ -70,7 +72,7 @@ std::unique_ptr<Session> Session::Start(const SessionOptions& o, std::string& er
         error = "cannot open the preference store in " + s->dataDir_;
         return nullptr;
     }
-    if (!o.lang.empty()) PlayerPrefs::SetString("language", o.lang);
+    if (!o.edition.empty()) PlayerPrefs::SetString("language", o.edition);
     ConsentSystem::StoreEditionOnFirstStart();
 
     WorldOptions wo;

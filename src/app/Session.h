@@ -11,8 +11,8 @@
 struct SessionOptions {
     std::string dataDir;     // empty: a fresh temporary folder
     std::string configFile;  // --config
-    std::string lang;        // --lang: the edition to play (stored as "language")
-    std::string scene;       // empty: the start scene when the build has one
+    std::string edition;     // --edition: the edition to play (stored as "language"); empty: as stored
+    std::string scene;       // empty: no scene (a bare world)
     uint64_t seed = 0;
     std::optional<UtcTime> now;  // manual clock's start (console, tests)
     int zoneOffsetMinutes = 0;

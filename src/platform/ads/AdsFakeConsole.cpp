@@ -1,9 +1,8 @@
-// "fake ads …" and "fake gs …": the console's hands on the scripted ad networks and
-// game-services platform.
+#include "platform/ads/AdsFakeConsole.h"
+
 #include <map>
 
 #include "platform/ads/AdsFake.h"
-#include "platform/gameservices/GameServicesFake.h"
 #include "platform/headless/ConsoleExtensions.h"
 
 namespace {
@@ -40,26 +39,11 @@ ConsoleReply Ads(const std::vector<std::string>& args) {
     if (what == "shown" && args.size() == 1) return ConsoleReply::Ok(fake->TakeShown());
     return ConsoleReply::Fail(usage);
 }
+}  // namespace
 
-ConsoleReply Gs(const std::vector<std::string>& args) {
-    const char* usage = "usage: fake gs signin on|off | calls";
-    GameServicesFake* fake = GameServicesFake::Installed();
-    if (!fake) return ConsoleReply::Fail("the game-services fake is not installed");
-    bool on = false;
-    if (args.size() == 2 && args[0] == "signin" && OnOff(args[1], on)) {
-        fake->SetSignedIn(on);
-        return ConsoleReply::Ok(on);
-    }
-    if (args.size() == 1 && args[0] == "calls") return ConsoleReply::Ok(nlohmann::ordered_json(fake->TakeCalls()));
-    return ConsoleReply::Fail(usage);
-}
-
-const bool registered = [] {
+void AddAdsFakeConsole() {
     ConsoleExtensions::AddFake("ads",
                                "fake ads rewarded|interstitial|video|rewardedVideo on|off, fake ads finish|skip|fail, "
                                "fake ads shown",
                                Ads);
-    ConsoleExtensions::AddFake("gs", "fake gs signin on|off, fake gs calls", Gs);
-    return true;
-}();
-}  // namespace
+}
