@@ -1,7 +1,14 @@
 #include "app/ConsoleProgram.h"
+#include "platform/headless/Renderer.h"
 #include "platform/sdl/Offscreen.h"
+#include "platform/sdl/TextRenderer.h"
 
 int main(int argc, char** argv) {
-    SetConsoleRenderInstaller([](std::string& error) { return InstallOffscreenRenderer(error); });
+    // With --render, the console's screenshots are drawn by the window's software renderer.
+    SetConsoleRenderInstaller([](std::string& error) {
+        if (!TextRenderer::Init(error)) return false;
+        HeadlessRenderer::Install(RenderToPng);
+        return true;
+    });
     return RunConsole(argc, argv);
 }

@@ -4,7 +4,6 @@
 #include <SDL_image.h>
 
 #include "platform/engine/World.h"
-#include "platform/headless/Renderer.h"
 #include "platform/sdl/Renderer.h"
 
 namespace {
@@ -52,10 +51,4 @@ bool RenderToPng(const std::string& file, int width, int height, std::string& er
     }
     SDL_FreeSurface(surface);
     return ok;
-}
-
-bool InstallOffscreenRenderer(std::string& error) {
-    if (!TextRenderer::Init(error)) return false;
-    HeadlessRenderer::Install(RenderToPng);
-    return true;
 }

@@ -6,6 +6,3 @@
 // Renders the current world at width × height (the canvas fitted and centred, black bars) and
 // writes it as an 8-bit RGB PNG, replacing the file. False with the reason on failure.
 bool RenderToPng(const std::string& file, int width, int height, std::string& error);
-
-// Makes RenderToPng the console's screenshot command.
-bool InstallOffscreenRenderer(std::string& error);

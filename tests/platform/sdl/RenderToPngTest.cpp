@@ -7,6 +7,7 @@
 #include "platform/headless/Renderer.h"
 #include "platform/sdl/Offscreen.h"
 #include "platform/sdl/RenderFixture.h"
+#include "platform/sdl/TextRenderer.h"
 
 namespace fs = std::filesystem;
 
@@ -17,7 +18,8 @@ TEST_F(RenderFixture, AStoreSizedScreenshotIsAnRgbPngOfThatSize) {
     fs::path file = fs::temp_directory_path() / "vantaro_render_test_shot.png";
     fs::remove(file);
     std::string error;
-    ASSERT_TRUE(InstallOffscreenRenderer(error)) << error;
+    ASSERT_TRUE(TextRenderer::Init(error)) << error;
+    HeadlessRenderer::Install(RenderToPng);
     ASSERT_TRUE(HeadlessRenderer::Screenshot(file.string(), 2550, 3300, error)) << error;
 
     std::ifstream in(file, std::ios::binary);
