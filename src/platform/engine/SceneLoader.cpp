@@ -565,6 +565,7 @@ std::string CheckBinding(const World& w, const Binding& b) {
 }  // namespace
 
 bool World::BuildApart(const std::string& name, const Json& scene, StagedScene& staged, SceneFault& fault) {
+    assert(!staging_ && !building_ && "one scene is built at a time");
     ComposedScene composed;
     if (!ComposeScene(name, scene, composed, fault)) return false;
     auto fail = [&](const std::string& kind, const std::string& item, const std::string& field, const std::string& what) {
