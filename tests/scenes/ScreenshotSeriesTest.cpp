@@ -84,12 +84,6 @@ QuestJson Bank(const std::string& question, const std::string (&answers)[4]) {
     return db;
 }
 
-// How much of the screen a step changes, in cells of the comparison grid. A window covers most
-// of it; a detail (an answer's colour, the frost over the timer) at least a hundred cells, where
-// the timer losing a second changes a handful and the menu's coins flying about a few hundred.
-enum class Change { Screen, Detail };
-int CellsAtLeast(Change c) { return c == Change::Screen ? Picture::kColumns * Picture::kRows / 4 : 100; }
-
 struct ScreenshotSeries : RenderFixture {
     GameUI* ui = nullptr;
     std::map<std::string, Picture> shots;  // the pictures taken so far, by step

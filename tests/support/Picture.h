@@ -18,3 +18,9 @@ bool ReadPicture(const std::string& file, Picture& out, std::string& error);
 
 // Cells whose colour differs by more than `tolerance` in some channel.
 int DifferingCells(const Picture& a, const Picture& b, int tolerance = 24);
+
+// How much of the screen a step changes, in cells of the grid. A window covers most of it; a
+// detail (an answer's colour, the frost over the timer) at least a hundred cells, where the timer
+// losing a second changes a handful and the menu's coins flying about a few hundred.
+enum class Change { Screen, Detail };
+constexpr int CellsAtLeast(Change c) { return c == Change::Screen ? Picture::kColumns * Picture::kRows / 4 : 100; }
