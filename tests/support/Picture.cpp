@@ -12,8 +12,12 @@ bool ReadPicture(const std::string& file, Picture& out, std::string& error) {
         error = "cannot read " + file + ": " + IMG_GetError();
         return false;
     }
-    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
-    SDL_FreeSurface(loaded);
+    // The renderer writes RGB already; other files are converted.
+    SDL_Surface* rgb = loaded;
+    if (loaded->format->format != SDL_PIXELFORMAT_RGB24) {
+        rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
+        SDL_FreeSurface(loaded);
+    }
     if (!rgb) {
         error = "cannot convert " + file + ": " + SDL_GetError();
         return false;
@@ -28,13 +32,19 @@ bool ReadPicture(const std::string& file, Picture& out, std::string& error) {
     }
     const auto* pixels = static_cast<const uint8_t*>(rgb->pixels);
     std::vector<uint32_t> sums(out.cells.size(), 0), counts(size_t(Picture::kColumns) * Picture::kRows, 0);
+    std::vector<size_t> column(size_t(rgb->w));
+    for (int x = 0; x < rgb->w; ++x) column[size_t(x)] = size_t(x * Picture::kColumns / rgb->w);
     for (int y = 0; y < rgb->h; ++y) {
         const uint8_t* row = pixels + size_t(y) * size_t(rgb->pitch);
         size_t cellRow = size_t(y * Picture::kRows / rgb->h) * Picture::kColumns;
-        for (int x = 0; x < rgb->w; ++x) {
-            size_t cell = cellRow + size_t(x * Picture::kColumns / rgb->w);
-            for (int c = 0; c < 3; ++c) sums[cell * 3 + size_t(c)] += row[x * 3 + c];
-            ++counts[cell];
+        uint32_t* sum = sums.data() + cellRow * 3;
+        uint32_t* count = counts.data() + cellRow;
+        for (int x = 0; x < rgb->w; ++x, row += 3) {
+            size_t cell = column[size_t(x)];
+            sum[cell * 3] += row[0];
+            sum[cell * 3 + 1] += row[1];
+            sum[cell * 3 + 2] += row[2];
+            ++count[cell];
         }
     }
     for (size_t i = 0; i < out.cells.size(); ++i) out.cells[i] = uint8_t(sums[i] / counts[i / 3]);
