@@ -114,6 +114,14 @@ struct ScreenshotSeries : RenderFixture {
         EXPECT_TRUE(ok) << path << ": " << reason;
         return ok;
     }
+    // The component of the object at `path`; a failure naming the path when either is missing.
+    template <class T>
+    T* Part(const std::string& path) {
+        GameObject* o = w->Find(path);
+        T* part = o ? o->GetComponent<T>() : nullptr;
+        EXPECT_NE(part, nullptr) << (o ? "no such component on " : "no object ") << path;
+        return part;
+    }
     bool Active(const std::string& path) {
         auto* o = w->Find(path);
         return o && o->activeInHierarchy();
@@ -248,12 +256,13 @@ TEST_F(ScreenshotSeries, TheMainMomentsOfAGameAndTheMenuAreSavedAtTheAskedSize) 
     w.Seconds(1);
     Step("game_lifelines_used", "Canvas/Game/Quest", "game_question", Change::Detail, 540, 960);
     int removed = 0;  // slid off and faded out
-    for (int i = 0; i < 4; ++i) removed += w->Find(Answer(i))->GetComponent<Image>()->color.a <= 0.01f;
+    for (int i = 0; i < 4; ++i)
+        if (Image* im = Part<Image>(Answer(i))) removed += im->color.a <= 0.01f;
     EXPECT_EQ(removed, 2) << "game_lifelines_used: the fifty-fifty takes two answers away";
     for (const char* window : {"Canvas/Zal", "Canvas/Call"}) ExpectGone("game_lifelines_used", window);
     int right = -1;
     for (int i = 0; i < 4; ++i)
-        if (w->Find(Answer(i) + "/Text")->GetComponent<Text>()->text == "Mars") right = i;
+        if (Text* t = Part<Text>(Answer(i) + "/Text"); t && t->text == "Mars") right = i;
     ASSERT_GE(right, 0);
     ASSERT_TRUE(Click(Answer(right)));
     w.Seconds(0.2);
@@ -264,8 +273,8 @@ TEST_F(ScreenshotSeries, TheMainMomentsOfAGameAndTheMenuAreSavedAtTheAskedSize) 
     w.Seconds(1);
     int wrong = -1;
     for (int i = 0; i < 4 && wrong < 0; ++i) {
-        const std::string& t = w->Find(Answer(i) + "/Text")->GetComponent<Text>()->text;
-        if (!t.empty() && t != "Mars") wrong = i;
+        Text* t = Part<Text>(Answer(i) + "/Text");
+        if (t && !t->text.empty() && t->text != "Mars") wrong = i;
     }
     ASSERT_GE(wrong, 0);
     ASSERT_TRUE(Click(Answer(wrong)));
@@ -323,9 +332,9 @@ TEST_F(ScreenshotSeries, TheTimedGameInAnotherSkinAndTheGameScreensAlertsAreSave
     w.Seconds(1);
     ASSERT_TRUE(ui->timerAnimator);
     EXPECT_EQ(ui->timerAnimator->currentState(), "Freeze");
-    GameObject* frost = w->Find("Canvas/Game/Status/Timer/Frost");
-    ASSERT_TRUE(frost && frost->GetComponent<Image>()) << "Canvas/Game/Status/Timer/Frost";
-    EXPECT_GE(frost->GetComponent<Image>()->color.a, 0.99f) << "the frost has not faded in";
+    Image* frost = Part<Image>("Canvas/Game/Status/Timer/Frost");
+    ASSERT_TRUE(frost);
+    EXPECT_GE(frost->color.a, 0.99f) << "game_timer_frozen_purple: the frost has not faded in";
     Step("game_timer_frozen_purple", "Canvas/Game/Status/Timer", "game_timer_purple", Change::Detail);
     ASSERT_TRUE(Click("Canvas/Game/Top/MoneyButton"));
     w.Seconds(1);
@@ -346,8 +355,9 @@ TEST_F(ScreenshotSeries, TheLongestTextsOfAllEditionsFitTheirBoxesOnAPhone) {
     StartClassic();
     Shot("game_longest_texts", 540, 960);
     std::vector<std::pair<std::string, Text*>> boxes{
-        {"Canvas/Game/Quest/Question", w->Find("Canvas/Game/Quest/Question/Text")->GetComponent<Text>()}};
-    for (int i = 0; i < 4; ++i) boxes.push_back({Answer(i), w->Find(Answer(i) + "/Text")->GetComponent<Text>()});
+        {"Canvas/Game/Quest/Question", Part<Text>("Canvas/Game/Quest/Question/Text")}};
+    for (int i = 0; i < 4; ++i) boxes.push_back({Answer(i), Part<Text>(Answer(i) + "/Text")});
+    for (auto& [path, t] : boxes) ASSERT_TRUE(t) << path;
     Frame();
     auto with = Pixels();
     std::vector<std::string> saved;
@@ -370,7 +380,8 @@ TEST_F(ScreenshotSeries, TheLongestTextsOfAllEditionsFitTheirBoxesOnAPhone) {
         std::string window = std::string("Canvas/") + lifeline;
         ExpectShown(lifeline, window);
         Shot(std::string("game_longest_texts_") + lifeline, 540, 960);
-        Text* question = w->Find(window + "/Question")->GetComponent<Text>();
+        Text* question = Part<Text>(window + "/Question");
+        ASSERT_TRUE(question);
         EXPECT_EQ(question->text, l.question);
         for (auto* p : w->Find(window)->GetComponentsInChildren<ParticleSystem>()) p->gameObject->SetActive(false);
         Frame();
