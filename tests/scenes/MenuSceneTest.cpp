@@ -273,33 +273,29 @@ TEST(MenuConsole, AWeekOfRewardsAndAMissedDay) {
 
 // Pictures of the menu, its settings, the daily reward and the shop in two skins, drawn by the
 // console's off-screen renderer into the build's screenshot folder. Each step's window is in the
-// state it should be, and its picture changed from the screen the step started on.
+// state it should be, and its picture changed most of the screen the step started on.
 TEST(MenuScreenshots, TheMenuAndItsWindowsAreDrawn) {
     fs::path out = fs::path(VANTARO_BUILD_DIR) / "screenshots" / "menu";
     fs::create_directories(out);
     struct Shot {
         std::string name, steps, window, state, before;
-        Change change;
     };
     const std::vector<Shot> shots = {
-        {"menu_reward", "", "Canvas/Menu/DailyReward", "Stay", "", Change::Screen},
-        {"menu", "call DailyRewardSingleton TakeReward\ntick 1\n", "Canvas/Menu/DailyReward", "Hidden", "menu_reward",
-         Change::Screen},
-        {"menu_settings", "call MenuUI ShowSettingsWindow true\ntick 1\n", "Canvas/Menu/Settings", "Stay", "menu",
-         Change::Screen},
+        {"menu_reward", "", "Canvas/Menu/DailyReward", "Stay", ""},
+        {"menu", "call DailyRewardSingleton TakeReward\ntick 1\n", "Canvas/Menu/DailyReward", "Hidden", "menu_reward"},
+        {"menu_settings", "call MenuUI ShowSettingsWindow true\ntick 1\n", "Canvas/Menu/Settings", "Stay", "menu"},
         {"menu_skins_show",
          "call MenuUI ShowSettingsWindow false\nsetepref string newPlayerMoney 2000000\n"
          "call SkinsControl ShowSkinMenu\ntick 1\n",
-         "Canvas/Menu/Skins", "Stay", "menu", Change::Screen},
-        {"menu_skins_black", "call SkinsControl BuySkin black\ntick 1\n", "Canvas/Menu/Skins", "Stay", "menu_skins_show",
-         Change::Screen},
-        {"menu_black", "call SkinsControl HideSkinMenu\ntick 1\n", "Canvas/Menu/Skins", "Hidden", "menu_skins_black",
-         Change::Screen},
+         "Canvas/Menu/Skins", "Stay", "menu"},
+        {"menu_skins_black", "call SkinsControl BuySkin black\ntick 1\n", "Canvas/Menu/Skins", "Stay", "menu_skins_show"},
+        {"menu_black", "call SkinsControl HideSkinMenu\ntick 1\n", "Canvas/Menu/Skins", "Hidden", "menu_skins_black"},
     };
     // One answer a line: the state asked after each picture is found by its line number.
     std::string script = "fake ads rewarded on\ntick 3\n";
     std::vector<size_t> stateLine;
     for (const Shot& s : shots) {
+        fs::remove(out / (s.name + ".png"));
         script += s.steps + "screenshot " + (out / (s.name + ".png")).string() + " 540 960\n";
         stateLine.push_back(size_t(std::count(script.begin(), script.end(), '\n')));
         script += "state " + s.window + "\n";
@@ -316,7 +312,7 @@ TEST(MenuScreenshots, TheMenuAndItsWindowsAreDrawn) {
         ASSERT_TRUE(ReadPicture((out / (s.name + ".png")).string(), now, error)) << s.name << ": " << error;
         EXPECT_EQ(std::make_pair(now.width, now.height), std::make_pair(540, 960)) << s.name;
         if (s.before.empty()) continue;
-        EXPECT_GE(DifferingCells(now, pictures.at(s.before)), CellsAtLeast(s.change)) << s.name << " looks like " << s.before;
+        EXPECT_GE(DifferingCells(now, pictures.at(s.before)), CellsAtLeast(Change::Screen)) << s.name << " looks like " << s.before;
     }
 }
 
