@@ -1,8 +1,10 @@
 // The menu as a player meets it: the Game scene with the menu's windows and the systems
 // behind them, headless.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <unistd.h>
 
@@ -23,6 +25,7 @@
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/push/PushFake.h"
 #include "quiz/MoneyFormatter.h"
+#include "support/Picture.h"
 #include "support/TestWorld.h"
 
 namespace fs = std::filesystem;
@@ -269,28 +272,47 @@ TEST(MenuConsole, AWeekOfRewardsAndAMissedDay) {
 }
 
 // Pictures of the menu, its settings, the daily reward and the shop in two skins, drawn by the
-// console's off-screen renderer into the build's screenshot folder.
+// console's off-screen renderer into the build's screenshot folder. Each step's window is in the
+// state it should be, and its picture changed most of the screen the step started on.
 TEST(MenuScreenshots, TheMenuAndItsWindowsAreDrawn) {
     fs::path out = fs::path(VANTARO_BUILD_DIR) / "screenshots" / "menu";
     fs::create_directories(out);
-    const std::vector<std::pair<std::string, std::string>> shots = {
-        {"menu_reward", ""},
-        {"menu", "call DailyRewardSingleton TakeReward\ntick 1\n"},
-        {"menu_settings", "call MenuUI ShowSettingsWindow true\ntick 1\n"},
-        {"menu_skins_show", "call MenuUI ShowSettingsWindow false\nsetepref string newPlayerMoney 2000000\n"
-                            "call SkinsControl ShowSkinMenu\ntick 1\n"},
-        {"menu_skins_black", "call SkinsControl BuySkin black\ntick 1\n"},
-        {"menu_black", "call SkinsControl HideSkinMenu\ntick 1\n"},
+    struct Shot {
+        std::string name, steps, window, state, before;
     };
+    const std::vector<Shot> shots = {
+        {"menu_reward", "", "Canvas/Menu/DailyReward", "Stay", ""},
+        {"menu", "call DailyRewardSingleton TakeReward\ntick 1\n", "Canvas/Menu/DailyReward", "Hidden", "menu_reward"},
+        {"menu_settings", "call MenuUI ShowSettingsWindow true\ntick 1\n", "Canvas/Menu/Settings", "Stay", "menu"},
+        {"menu_skins_show",
+         "call MenuUI ShowSettingsWindow false\nsetepref string newPlayerMoney 2000000\n"
+         "call SkinsControl ShowSkinMenu\ntick 1\n",
+         "Canvas/Menu/Skins", "Stay", "menu"},
+        {"menu_skins_black", "call SkinsControl BuySkin black\ntick 1\n", "Canvas/Menu/Skins", "Stay", "menu_skins_show"},
+        {"menu_black", "call SkinsControl HideSkinMenu\ntick 1\n", "Canvas/Menu/Skins", "Hidden", "menu_skins_black"},
+    };
+    // One answer a line: the state asked after each picture is found by its line number.
     std::string script = "fake ads rewarded on\ntick 3\n";
-    for (auto& [name, steps] : shots) script += steps + "screenshot " + (out / (name + ".png")).string() + " 540 960\n";
+    std::vector<size_t> stateLine;
+    for (const Shot& s : shots) {
+        fs::remove(out / (s.name + ".png"));
+        script += s.steps + "screenshot " + (out / (s.name + ".png")).string() + " 540 960\n";
+        stateLine.push_back(size_t(std::count(script.begin(), script.end(), '\n')));
+        script += "state " + s.window + "\n";
+    }
     auto answers = RunConsole(script, "--render --lang EN");
-    ASSERT_FALSE(answers.empty());
+    ASSERT_EQ(answers.size(), size_t(std::count(script.begin(), script.end(), '\n')) + 1) << "one answer a line and quit";
     for (auto& a : answers) EXPECT_TRUE(a.is_object() && a["ok"] == true) << a.dump();
-    for (auto& [name, steps] : shots) {
-        fs::path png = out / (name + ".png");
-        ASSERT_TRUE(fs::exists(png)) << png;
-        EXPECT_GT(fs::file_size(png), 20000u) << png << " looks empty";
+    std::map<std::string, Picture> pictures;
+    for (size_t i = 0; i < shots.size(); ++i) {
+        const Shot& s = shots[i];
+        EXPECT_EQ(answers[stateLine[i]]["value"], s.state) << s.name << ": " << s.window;
+        Picture& now = pictures[s.name];
+        std::string error;
+        ASSERT_TRUE(ReadPicture((out / (s.name + ".png")).string(), now, error)) << s.name << ": " << error;
+        EXPECT_EQ(std::make_pair(now.width, now.height), std::make_pair(540, 960)) << s.name;
+        if (s.before.empty()) continue;
+        EXPECT_GE(DifferingCells(now, pictures.at(s.before)), CellsAtLeast(Change::Screen)) << s.name << " looks like " << s.before;
     }
 }
 

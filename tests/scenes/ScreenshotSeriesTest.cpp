@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "platform/ads/AdsFake.h"
+#include "platform/engine/Animator.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/EnginePaths.h"
 #include "platform/gameservices/GameServicesFake.h"
@@ -19,6 +21,7 @@
 #include "quiz/GameUI.h"
 #include "quiz/QuestionsHolder.h"
 #include "progress/SkinsControl.h"
+#include "support/Picture.h"
 
 namespace fs = std::filesystem;
 
@@ -83,6 +86,7 @@ QuestJson Bank(const std::string& question, const std::string (&answers)[4]) {
 
 struct ScreenshotSeries : RenderFixture {
     GameUI* ui = nullptr;
+    std::map<std::string, Picture> shots;  // the pictures taken so far, by step
 
     void SetUp() override {
         RenderFixture::SetUp();
@@ -110,16 +114,48 @@ struct ScreenshotSeries : RenderFixture {
         EXPECT_TRUE(ok) << path << ": " << reason;
         return ok;
     }
+    // The component of the object at `path`; a failure naming the path when either is missing.
+    template <class T>
+    T* Part(const std::string& path) {
+        GameObject* o = w->Find(path);
+        T* part = o ? o->GetComponent<T>() : nullptr;
+        EXPECT_NE(part, nullptr) << (o ? "no such component on " : "no object ") << path;
+        return part;
+    }
     bool Active(const std::string& path) {
         auto* o = w->Find(path);
         return o && o->activeInHierarchy();
+    }
+    // A window shows when its object is active, its fade has reached full opacity (its own canvas
+    // group and those above it) and its animator, if it has one, is out of its hidden states.
+    void ExpectShown(const std::string& step, const std::string& path) {
+        GameObject* o = w->Find(path);
+        if (!o) {
+            ADD_FAILURE() << step << ": no object " << path;
+            return;
+        }
+        EXPECT_TRUE(o->activeInHierarchy()) << step << ": " << path << " is not active";
+        EXPECT_GE(EffectiveAlpha(o), 0.99f) << step << ": " << path << " has not faded in";
+        if (auto* a = o->GetComponent<Animator>()) {
+            EXPECT_FALSE(a->IsInState("Hidden") || a->IsInState("Hide"))
+                << step << ": " << path << " is in state " << a->currentState();
+        }
+    }
+    void ExpectGone(const std::string& step, const std::string& path) {
+        GameObject* o = w->Find(path);
+        if (!o) {
+            ADD_FAILURE() << step << ": no object " << path;
+            return;
+        }
+        EXPECT_TRUE(!o->activeInHierarchy() || EffectiveAlpha(o) <= 0.01f) << step << ": " << path << " still shows";
     }
     void StartClassic() {
         Click("Canvas/Menu/Play");
         w.Seconds(0.5);
         Click("Canvas/Menu/Modes/Classic");
         w.Seconds(0.5);
-        if (Active("Canvas/Game/Tutorial")) Click("Canvas/Game/Tutorial/Close");
+        ExpectShown("the first game's tutorial", "Canvas/Game/Tutorial");
+        Click("Canvas/Game/Tutorial/Close");
         w.Seconds(1.5);  // the panel's entry animation
     }
     std::string Answer(int i) { return std::string("Canvas/Game/Quest/Answer") + kLetters[i]; }
@@ -129,6 +165,27 @@ struct ScreenshotSeries : RenderFixture {
         std::string error;
         EXPECT_TRUE(RenderToPng(file, width, height, error)) << name << ": " << error;
         return file;
+    }
+    // One picture of the series: `shows` is on screen, the picture is written at the asked size, and
+    // read back it differs by `change` from the picture of step `before` (the screen the step
+    // changed), if one is named.
+    void Step(const std::string& name, const std::string& shows, const std::string& before = "",
+              Change change = Change::Screen, int width = 1080, int height = 1920) {
+        ExpectShown(name, shows);
+        std::string file = Shot(name, width, height), error;
+        Picture& now = shots[name];
+        if (!ReadPicture(file, now, error)) {
+            ADD_FAILURE() << name << ": " << error;
+            return;
+        }
+        EXPECT_EQ(std::make_pair(now.width, now.height), std::make_pair(width, height)) << name;
+        if (before.empty()) return;
+        auto was = shots.find(before);
+        if (was == shots.end()) {
+            ADD_FAILURE() << name << ": no picture of step " << before << " to compare with";
+            return;
+        }
+        EXPECT_GE(DifferingCells(now, was->second), CellsAtLeast(change)) << name << " looks like " << before;
     }
     // Pixels of a canvas rectangle that differ between two drawings.
     int Differing(const std::vector<Uint32>& a, const std::vector<Uint32>& b, const Rect& r) {
@@ -142,100 +199,96 @@ struct ScreenshotSeries : RenderFixture {
         return n;
     }
 };
-
-// Width and height of a PNG from its header.
-std::pair<int, int> PngSize(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    unsigned char h[24] = {};
-    in.read(reinterpret_cast<char*>(h), sizeof h);
-    if (!in || h[1] != 'P' || h[2] != 'N' || h[3] != 'G') return {0, 0};
-    auto be = [&](int at) { return int(h[at]) << 24 | int(h[at + 1]) << 16 | int(h[at + 2]) << 8 | int(h[at + 3]); };
-    return {be(16), be(20)};
-}
 }  // namespace
 
+// Each step checks that its window shows and that its picture changed from the screen the step
+// started on; the sizes alternate to show that pictures are written at the asked size.
 TEST_F(ScreenshotSeries, TheMainMomentsOfAGameAndTheMenuAreSavedAtTheAskedSize) {
     const std::string answers[4] = {"Venus", "Mars", "Jupiter", "Mercury"};
     Money::WriteTotal("newPlayerMoney", 250000);
     Load("Which planet is known as the red planet?", answers);
-    std::vector<std::string> files;
-    files.push_back(Shot("menu", 540, 960));
+    Step("menu", "Canvas/Menu", "", Change::Screen, 540, 960);
+    ExpectGone("menu", "Canvas/Menu/DailyReward");
     w.Seconds(2.5);  // a due reward opens its window after the start-up
-    if (Active("Canvas/Menu/DailyReward")) {
-        files.push_back(Shot("menu_daily_reward"));
-        Click("Canvas/Menu/DailyReward/Take");
-        w.Seconds(1);
-    }
-    if (w->Find("Canvas/Menu/Settings/Sound")) {
-        Click("Canvas/Menu/SettingsButton");
-        w.Seconds(1);
-        files.push_back(Shot("menu_settings"));
-        Click("Canvas/Menu/Settings/Close");
-        w.Seconds(1);
-    }
+    Step("menu_daily_reward", "Canvas/Menu/DailyReward", "menu");
+    Click("Canvas/Menu/DailyReward/Take");
+    w.Seconds(1);
+    Click("Canvas/Menu/SettingsButton");
+    w.Seconds(1);
+    Step("menu_settings", "Canvas/Menu/Settings", "menu");
+    Click("Canvas/Menu/Settings/Close");
+    w.Seconds(1);
     ASSERT_TRUE(Click("Canvas/Menu/StatsButton"));
     w.Seconds(1);
-    files.push_back(Shot("menu_statistics"));
+    Step("menu_statistics", "Canvas/Stats", "menu");
     Click("Canvas/Stats/Close");
     w.Seconds(1);
-    if (auto* skins = w->FindObjectOfType<SkinsControl>(true); skins && w->Find("Canvas/Menu/Shop")) {
-        Click("Canvas/Menu/Shop");
-        w.Seconds(1);
-        files.push_back(Shot("menu_skins_show"));
-        skins->SetSkinButton("green");
-        w.Frames(1);
-        files.push_back(Shot("menu_skins_green"));
-        skins->SetSkinButton("show");
-        skins->HideSkinMenu();
-        w.Seconds(1);
-    }
+    auto* skins = w->FindObjectOfType<SkinsControl>(true);
+    ASSERT_TRUE(skins);
+    Click("Canvas/Menu/Shop");
+    w.Seconds(1);
+    Step("menu_skins_show", "Canvas/Menu/Skins", "menu");
+    skins->SetSkinButton("green");
+    w.Frames(1);
+    Step("menu_skins_green", "Canvas/Menu/Skins", "menu_skins_show");
+    skins->SetSkinButton("show");
+    skins->HideSkinMenu();
+    w.Seconds(1);
     Click("Canvas/Menu/Play");
     w.Seconds(0.5);
-    files.push_back(Shot("menu_modes"));
+    Step("menu_modes", "Canvas/Menu/Modes", "menu");
     Click("Canvas/Menu/Modes/Close");
     w.Seconds(1);
     StartClassic();
-    files.push_back(Shot("game_question"));
+    Step("game_question", "Canvas/Game", "menu_modes");
+    ExpectGone("game_question", "Canvas/Game/Tutorial");
     ASSERT_TRUE(Click("Canvas/Game/Lifelines/Zal"));
     w.Seconds(3);
-    files.push_back(Shot("game_audience"));
-    if (Active("Canvas/Zal/Ok")) Click("Canvas/Zal/Ok");
+    Step("game_audience", "Canvas/Zal", "game_question");
+    Click("Canvas/Zal/Ok");
     w.Seconds(1);
     ASSERT_TRUE(Click("Canvas/Game/Lifelines/Call"));
     w.Seconds(3);
-    files.push_back(Shot("game_call"));
-    if (Active("Canvas/Call/Ok")) Click("Canvas/Call/Ok");
+    Step("game_call", "Canvas/Call", "game_question");
+    Click("Canvas/Call/Ok");
     w.Seconds(1);
     ASSERT_TRUE(Click("Canvas/Game/Lifelines/Fifty"));
     w.Seconds(1);
-    files.push_back(Shot("game_lifelines_used", 540, 960));
+    Step("game_lifelines_used", "Canvas/Game/Quest", "game_question", Change::Detail, 540, 960);
+    int removed = 0;  // slid off and faded out
+    for (int i = 0; i < 4; ++i)
+        if (Image* im = Part<Image>(Answer(i))) removed += im->color.a <= 0.01f;
+    EXPECT_EQ(removed, 2) << "game_lifelines_used: the fifty-fifty takes two answers away";
+    for (const char* window : {"Canvas/Zal", "Canvas/Call"}) ExpectGone("game_lifelines_used", window);
     int right = -1;
     for (int i = 0; i < 4; ++i)
-        if (w->Find(Answer(i) + "/Text")->GetComponent<Text>()->text == "Mars") right = i;
+        if (Text* t = Part<Text>(Answer(i) + "/Text"); t && t->text == "Mars") right = i;
     ASSERT_GE(right, 0);
     ASSERT_TRUE(Click(Answer(right)));
     w.Seconds(0.2);
-    files.push_back(Shot("game_answer_selected", 540, 960));
+    Step("game_answer_selected", "Canvas/Game/Quest", "game_lifelines_used", Change::Detail, 540, 960);
     w.Seconds(4.15);  // the verdict, the window opening and the prize counting up
-    files.push_back(Shot("game_ladder"));
+    Step("game_ladder", "Canvas/Ladder", "game_answer_selected");
     ASSERT_TRUE(Click("Canvas/Ladder/Continue"));
     w.Seconds(1);
     int wrong = -1;
     for (int i = 0; i < 4 && wrong < 0; ++i) {
-        const std::string& t = w->Find(Answer(i) + "/Text")->GetComponent<Text>()->text;
-        if (!t.empty() && t != "Mars") wrong = i;
+        Text* t = Part<Text>(Answer(i) + "/Text");
+        if (t && !t->text.empty() && t->text != "Mars") wrong = i;
     }
     ASSERT_GE(wrong, 0);
     ASSERT_TRUE(Click(Answer(wrong)));
     w.Seconds(3);
-    files.push_back(Shot("game_lost", 540, 960));
+    Step("game_lost", "Canvas/Game/Quest", "game_answer_selected", Change::Detail, 540, 960);
+    ExpectGone("game_lost", "Canvas/Ladder");
     // The end controls and the question's rating come once the offer to continue has run out.
     for (int i = 0; i < 40 && !Active("Canvas/Game/Rating"); ++i) w.Seconds(0.5);
     w.Seconds(1);
-    files.push_back(Shot("game_end_controls", 540, 960));
+    ExpectShown("game_end_controls", "Canvas/Game/Rating");
+    Step("game_end_controls", "Canvas/Game/EndControls", "game_lost", Change::Detail, 540, 960);
     ASSERT_TRUE(Click("Canvas/Game/EndControls/BadQuest"));
     w.Seconds(1);
-    files.push_back(Shot("game_report_question"));
+    Step("game_report_question", "Canvas/BadQuestion", "game_end_controls");
     ASSERT_TRUE(Click("Canvas/BadQuestion/Close"));
     w.Seconds(1);
     std::string reason;
@@ -243,23 +296,18 @@ TEST_F(ScreenshotSeries, TheMainMomentsOfAGameAndTheMenuAreSavedAtTheAskedSize) 
         w.Seconds(0.5);
     w.Seconds(2);
     ASSERT_TRUE(Active("Canvas/EndWindow")) << reason;
-    files.push_back(Shot("game_end"));
+    Step("game_end", "Canvas/EndWindow", "game_end_controls");
     ui->ShowWin(false, 1000000, true, false);  // the same window for the top prize
     w.Seconds(1.5);
-    files.push_back(Shot("game_end_won"));
-    for (const std::string& f : files) {
-        bool half = f.find("menu.png") != std::string::npos || f.find("_used") != std::string::npos ||
-                    f.find("_selected") != std::string::npos || f.find("_lost") != std::string::npos ||
-                    f.find("_controls") != std::string::npos;
-        EXPECT_EQ(PngSize(f), half ? std::make_pair(540, 960) : std::make_pair(1080, 1920)) << f;
-    }
+    Step("game_end_won", "Canvas/EndWindow", "game_end", Change::Detail);
 }
 
 TEST_F(ScreenshotSeries, TheTimedGameInAnotherSkinAndTheGameScreensAlertsAreSaved) {
     const std::string answers[4] = {"Atlantic", "Indian", "Arctic", "Pacific"};
     Load("Which ocean lies between Africa and Australia?", answers);
     w.Seconds(2.5);
-    if (Active("Canvas/Menu/DailyReward")) Click("Canvas/Menu/DailyReward/Take");
+    ExpectShown("the start-up's reward", "Canvas/Menu/DailyReward");
+    Click("Canvas/Menu/DailyReward/Take");
     w.Seconds(1);
     auto* skins = w->FindObjectOfType<SkinsControl>(true);
     ASSERT_TRUE(skins);
@@ -274,29 +322,29 @@ TEST_F(ScreenshotSeries, TheTimedGameInAnotherSkinAndTheGameScreensAlertsAreSave
     w.Seconds(0.5);
     Click("Canvas/Menu/Modes/Time");
     w.Seconds(0.5);
-    bool tutorial = Active("Canvas/Game/Tutorial");
-    std::vector<std::string> files;
-    if (tutorial) {
-        files.push_back(Shot("game_tutorial"));
-        Click("Canvas/Game/Tutorial/Close");
-    }
+    Step("game_tutorial", "Canvas/Game/Tutorial");
+    Click("Canvas/Game/Tutorial/Close");
     w.Seconds(4);  // the entry animation and a few seconds off the clock
     ASSERT_TRUE(ui->timerImage && ui->timerImage->gameObject->activeInHierarchy());
     EXPECT_LT(ui->timerImage->fillAmount, 1.f);
-    files.push_back(Shot("game_timer_purple"));
+    Step("game_timer_purple", "Canvas/Game/Status/Timer", "game_tutorial");
     ASSERT_TRUE(Click("Canvas/Game/Lifelines/Chance"));  // the timed game's lifeline freezes the clock
     w.Seconds(1);
-    files.push_back(Shot("game_timer_frozen_purple"));
+    ASSERT_TRUE(ui->timerAnimator);
+    EXPECT_EQ(ui->timerAnimator->currentState(), "Freeze");
+    Image* frost = Part<Image>("Canvas/Game/Status/Timer/Frost");
+    ASSERT_TRUE(frost);
+    EXPECT_GE(frost->color.a, 0.99f) << "game_timer_frozen_purple: the frost has not faded in";
+    Step("game_timer_frozen_purple", "Canvas/Game/Status/Timer", "game_timer_purple", Change::Detail);
     ASSERT_TRUE(Click("Canvas/Game/Top/MoneyButton"));
     w.Seconds(1);
-    files.push_back(Shot("game_take_money_purple"));
+    Step("game_take_money_purple", "Canvas/TakeMoney", "game_timer_frozen_purple");
     ASSERT_TRUE(Click("Canvas/TakeMoney/Cancel"));
     w.Seconds(1);
     ASSERT_TRUE(Click(Answer(0)));
     w.Seconds(0.5);
-    EXPECT_TRUE(Active("Canvas/Game/InsurancePopup"));
-    files.push_back(Shot("game_confirm_answer_purple"));
-    for (const std::string& f : files) EXPECT_EQ(PngSize(f), std::make_pair(1080, 1920)) << f;
+    Step("game_confirm_answer_purple", "Canvas/Game/InsurancePopup", "game_timer_frozen_purple");
+    ExpectGone("game_confirm_answer_purple", "Canvas/TakeMoney");
 }
 
 // At 540×960 the longest question and answers of all editions stay inside their boxes.
@@ -307,8 +355,9 @@ TEST_F(ScreenshotSeries, TheLongestTextsOfAllEditionsFitTheirBoxesOnAPhone) {
     StartClassic();
     Shot("game_longest_texts", 540, 960);
     std::vector<std::pair<std::string, Text*>> boxes{
-        {"Canvas/Game/Quest/Question", w->Find("Canvas/Game/Quest/Question/Text")->GetComponent<Text>()}};
-    for (int i = 0; i < 4; ++i) boxes.push_back({Answer(i), w->Find(Answer(i) + "/Text")->GetComponent<Text>()});
+        {"Canvas/Game/Quest/Question", Part<Text>("Canvas/Game/Quest/Question/Text")}};
+    for (int i = 0; i < 4; ++i) boxes.push_back({Answer(i), Part<Text>(Answer(i) + "/Text")});
+    for (auto& [path, t] : boxes) ASSERT_TRUE(t) << path;
     Frame();
     auto with = Pixels();
     std::vector<std::string> saved;
@@ -329,8 +378,10 @@ TEST_F(ScreenshotSeries, TheLongestTextsOfAllEditionsFitTheirBoxesOnAPhone) {
         ASSERT_TRUE(Click(std::string("Canvas/Game/Lifelines/") + lifeline));
         w.Seconds(3);
         std::string window = std::string("Canvas/") + lifeline;
+        ExpectShown(lifeline, window);
         Shot(std::string("game_longest_texts_") + lifeline, 540, 960);
-        Text* question = w->Find(window + "/Question")->GetComponent<Text>();
+        Text* question = Part<Text>(window + "/Question");
+        ASSERT_TRUE(question);
         EXPECT_EQ(question->text, l.question);
         for (auto* p : w->Find(window)->GetComponentsInChildren<ParticleSystem>()) p->gameObject->SetActive(false);
         Frame();

@@ -1,5 +1,6 @@
 #include "platform/engine/Time.h"
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 
@@ -19,9 +20,23 @@ std::string FormatIsoUtc(UtcTime t) {
     return buf;
 }
 
+namespace {
+// True when the text at `at` has the pattern's shape, 'd' standing for a digit. sscanf alone would
+// take blanks, signs and short fields ("T-1:00:00" read as an hour before midnight).
+bool Shaped(const std::string& text, size_t at, const char* pattern) {
+    for (size_t i = 0; pattern[i]; ++i) {
+        if (at + i >= text.size()) return false;
+        char c = text[at + i];
+        if (pattern[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(c)) : c != pattern[i]) return false;
+    }
+    return true;
+}
+}  // namespace
+
 std::optional<UtcTime> ParseIsoUtc(const std::string& text) {
     int y, mo, d, h = 0, mi = 0, s = 0;
     int consumed = 0;
+    if (!Shaped(text, 0, "dddd-dd-ddTdd:dd:dd")) return std::nullopt;
     if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &consumed) < 6)
         return std::nullopt;
     size_t pos = size_t(consumed);
@@ -37,17 +52,17 @@ std::optional<UtcTime> ParseIsoUtc(const std::string& text) {
         if (digits == 0) return std::nullopt;
         for (int i = digits; i < 6; ++i) micros *= 10;
     }
+    // Without a zone the text would be a local time, which this reader cannot place.
+    if (pos >= text.size()) return std::nullopt;
     int offsetMinutes = 0;
-    if (pos < text.size()) {
-        char c = text[pos];
-        if (c == 'Z' && pos + 1 == text.size()) {
-        } else if ((c == '+' || c == '-') && text.size() - pos == 6 && text[pos + 3] == ':') {
-            int oh = 0, om = 0;
-            if (std::sscanf(text.c_str() + pos + 1, "%2d:%2d", &oh, &om) != 2) return std::nullopt;
-            offsetMinutes = (oh * 60 + om) * (c == '-' ? -1 : 1);
-        } else {
-            return std::nullopt;
-        }
+    char c = text[pos];
+    if (c == 'Z' && pos + 1 == text.size()) {
+    } else if ((c == '+' || c == '-') && text.size() - pos == 6 && Shaped(text, pos + 1, "dd:dd")) {
+        int oh = 0, om = 0;
+        if (std::sscanf(text.c_str() + pos + 1, "%2d:%2d", &oh, &om) != 2 || oh > 23 || om > 59) return std::nullopt;
+        offsetMinutes = (oh * 60 + om) * (c == '-' ? -1 : 1);
+    } else {
+        return std::nullopt;
     }
     year_month_day ymd{year{y}, month{unsigned(mo)}, day{unsigned(d)}};
     if (!ymd.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
