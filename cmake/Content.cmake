@@ -1,7 +1,7 @@
 # Turns content/ into the build's resource tree and streaming-assets packages:
 #
 #   content/resources/**                      -> Resources/** (unchanged)
-#   content/scenes/*.json                     -> Resources/Scenes/
+#   content/scenes/**/*.json                  -> Resources/Scenes/** (sub-scenes keep their folder)
 #   content/settings.json                     -> settings.json beside the programs
 #   content/localisation/Dictionary<XX>.json  -> Resources/Localisation/
 #   content/sprites/**/*.svg                  -> Resources/Sprites/**/*.png   (rsvg-convert)
@@ -121,10 +121,11 @@ foreach(rel IN LISTS _files)
   _vantaro_copy("${VANTARO_CONTENT_DIR}/resources/${rel}" "${VANTARO_RESOURCES_DIR}/${rel}")
 endforeach()
 
-file(GLOB _files CONFIGURE_DEPENDS "${VANTARO_CONTENT_DIR}/scenes/*.json")
-foreach(src IN LISTS _files)
-  get_filename_component(name "${src}" NAME)
-  _vantaro_copy("${src}" "${VANTARO_RESOURCES_DIR}/Scenes/${name}")
+# Sub-scenes keep their folder: content/scenes/Game/Menu.json -> Resources/Scenes/Game/Menu.json.
+file(GLOB_RECURSE _files CONFIGURE_DEPENDS RELATIVE "${VANTARO_CONTENT_DIR}/scenes"
+  "${VANTARO_CONTENT_DIR}/scenes/*.json")
+foreach(rel IN LISTS _files)
+  _vantaro_copy("${VANTARO_CONTENT_DIR}/scenes/${rel}" "${VANTARO_RESOURCES_DIR}/Scenes/${rel}")
 endforeach()
 
 file(GLOB _files CONFIGURE_DEPENDS "${VANTARO_CONTENT_DIR}/settings.json")

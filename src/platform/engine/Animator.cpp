@@ -28,40 +28,6 @@ std::map<std::string, std::shared_ptr<AnimatorController>>& Controllers() {
     return controllers;
 }
 
-bool ReadClip(const std::string& name, const Json& j, AnimationClip& clip, std::string& error) {
-    clip.name = name;
-    clip.length = j.value("length", 0.0f);
-    clip.loop = j.value("loop", false);
-    for (auto& tj : j.value("tracks", Json::array())) {
-        AnimationTrack tr;
-        tr.path = tj.value("path", "");
-        tr.property = tj.value("property", "");
-        static const char* known[] = {"alpha", "scale", "offset", "color", "fill", "active"};
-        if (std::find(std::begin(known), std::end(known), tr.property) == std::end(known)) {
-            error = "clip " + name + ": unknown property '" + tr.property + "'";
-            return false;
-        }
-        for (auto& kj : tj.value("keys", Json::array())) {
-            if (!kj.is_array() || kj.size() != 2 || !kj[0].is_number()) {
-                error = "clip " + name + ": a key must be [time, value]";
-                return false;
-            }
-            tr.keys.push_back({kj[0].get<float>(), kj[1]});
-        }
-        std::sort(tr.keys.begin(), tr.keys.end(), [](auto& a, auto& b) { return a.time < b.time; });
-        clip.length = std::max(clip.length, tr.keys.empty() ? 0.0f : tr.keys.back().time);
-        clip.tracks.push_back(std::move(tr));
-    }
-    for (auto& ej : j.value("events", Json::array())) {
-        AnimationEvent ev;
-        ev.time = ej.value("time", 0.0f);
-        ev.function = ej.value("function", "");
-        for (auto& a : ej.value("args", Json::array())) ev.args.push_back(a);
-        clip.events.push_back(std::move(ev));
-    }
-    return true;
-}
-
 Json Interpolate(const Json& a, const Json& b, float t) {
     if (a.is_number() && b.is_number()) return Lerp(a.get<float>(), b.get<float>(), t);
     if (a.is_array() && b.is_array() && a.size() == b.size()) {
@@ -119,49 +85,158 @@ void Apply(GameObject* o, const std::string& property, const Json& v) {
 }
 }  // namespace
 
-bool LoadAnimationSection(const Json& scene, std::string& error) {
-    if (scene.contains("clips")) {
-        for (auto& [name, cj] : scene["clips"].items()) {
-            auto clip = std::make_shared<AnimationClip>();
-            if (!ReadClip(name, cj, *clip, error)) return false;
-            Clips()[name] = clip;
-        }
+// ---- reading ------------------------------------------------------------------------
+namespace {
+// Reads a scene-file record field by field: a key not in `known`, or a value of the wrong
+// type, is an error that names it.
+struct Reader {
+    const Json& j;
+    std::string where;
+    std::string& error;
+
+    bool Fail(const std::string& key, const std::string& what) {
+        error = where + (key.empty() ? "" : (where.empty() ? "" : ".") + key) + ": " + what;
+        return false;
     }
-    if (scene.contains("controllers")) {
-        for (auto& [name, cj] : scene["controllers"].items()) {
-            auto c = std::make_shared<AnimatorController>();
-            c->name = name;
-            c->entry = cj.value("entry", "");
-            const Json states = cj.value("states", Json::object());
-            for (auto& [sname, sj] : states.items()) {
-                AnimatorState st;
-                st.name = sname;
-                st.next = sj.value("next", "");
-                st.speed = sj.value("speed", 1.0f);
-                if (sj.contains("clip")) {
-                    auto cname = sj["clip"].get<std::string>();
-                    auto it = Clips().find(cname);
-                    if (it == Clips().end()) {
-                        error = "controller " + name + ": state " + sname + " uses unknown clip " + cname;
-                        return false;
-                    }
-                    st.clip = it->second;
-                }
-                c->states[sname] = std::move(st);
-            }
-            for (auto& tj : cj.value("transitions", Json::array())) {
-                AnimatorTransition tr{tj.value("from", "any"), tj.value("trigger", ""), tj.value("to", "")};
-                if (!c->states.count(tr.to)) {
-                    error = "controller " + name + ": transition to unknown state " + tr.to;
-                    return false;
-                }
-                c->transitions.push_back(std::move(tr));
-            }
-            if (c->entry.empty() && !c->states.empty()) c->entry = c->states.begin()->first;
-            Controllers()[name] = c;
+    bool Known(std::initializer_list<const char*> known) {
+        if (!j.is_object()) return Fail("", "not an object");
+        for (auto& [k, v] : j.items())
+            if (std::none_of(known.begin(), known.end(), [&](const char* n) { return k == n; }))
+                return Fail(k, "unknown key");
+        return true;
+    }
+    bool Number(const char* key, float& out) {
+        auto it = j.find(key);
+        if (it == j.end()) return true;
+        return Convert<float>::FromJson(*it, out) || Fail(key, "not a number: " + it->dump());
+    }
+    bool Bool(const char* key, bool& out) {
+        auto it = j.find(key);
+        if (it == j.end()) return true;
+        if (!it->is_boolean()) return Fail(key, "not true or false: " + it->dump());
+        out = it->get<bool>();
+        return true;
+    }
+    bool String(const char* key, std::string& out) {
+        auto it = j.find(key);
+        if (it == j.end()) return true;
+        if (!it->is_string()) return Fail(key, "not a string: " + it->dump());
+        out = it->get<std::string>();
+        return true;
+    }
+    const Json* Array(const char* key) {
+        static const Json kEmpty = Json::array();
+        auto it = j.find(key);
+        if (it == j.end()) return &kEmpty;
+        if (!it->is_array()) return Fail(key, "not an array"), nullptr;
+        return &*it;
+    }
+};
+
+// A key's value must be one the property can apply.
+bool KeyValueFits(const std::string& property, const Json& v) {
+    float f;
+    Vector2 p;
+    Color c;
+    if (property == "active") return v.is_boolean() || Convert<float>::FromJson(v, f);
+    if (property == "alpha" || property == "fill") return Convert<float>::FromJson(v, f);
+    if (property == "scale") return Convert<float>::FromJson(v, f) || Convert<Vector2>::FromJson(v, p);
+    if (property == "offset") return Convert<Vector2>::FromJson(v, p);
+    if (property == "color") return Convert<Color>::FromJson(v, c);
+    return false;
+}
+}  // namespace
+
+bool ReadAnimationClip(const std::string& name, const Json& j, AnimationClip& clip, std::string& error) {
+    Reader r{j, "", error};
+    clip.name = name;
+    if (!r.Known({"length", "loop", "tracks", "events"}) || !r.Number("length", clip.length) ||
+        !r.Bool("loop", clip.loop))
+        return false;
+    const Json* tracks = r.Array("tracks");
+    const Json* events = r.Array("events");
+    if (!tracks || !events) return false;
+    for (size_t i = 0; i < tracks->size(); ++i) {
+        AnimationTrack tr;
+        Reader t{(*tracks)[i], "tracks[" + std::to_string(i) + "]", error};
+        if (!t.Known({"path", "property", "keys"}) || !t.String("path", tr.path) || !t.String("property", tr.property))
+            return false;
+        static const char* known[] = {"alpha", "scale", "offset", "color", "fill", "active"};
+        if (std::find(std::begin(known), std::end(known), tr.property) == std::end(known))
+            return t.Fail("property", "unknown property '" + tr.property + "'");
+        const Json* keys = t.Array("keys");
+        if (!keys) return false;
+        for (size_t k = 0; k < keys->size(); ++k) {
+            const Json& kj = (*keys)[k];
+            float time = 0;
+            if (!kj.is_array() || kj.size() != 2 || !Convert<float>::FromJson(kj[0], time))
+                return t.Fail("keys[" + std::to_string(k) + "]", "a key is [time, value]");
+            if (!KeyValueFits(tr.property, kj[1]))
+                return t.Fail("keys[" + std::to_string(k) + "]", tr.property + " cannot take " + kj[1].dump());
+            tr.keys.push_back({time, kj[1]});
         }
+        std::sort(tr.keys.begin(), tr.keys.end(), [](auto& a, auto& b) { return a.time < b.time; });
+        clip.length = std::max(clip.length, tr.keys.empty() ? 0.0f : tr.keys.back().time);
+        clip.tracks.push_back(std::move(tr));
+    }
+    for (size_t i = 0; i < events->size(); ++i) {
+        AnimationEvent ev;
+        Reader e{(*events)[i], "events[" + std::to_string(i) + "]", error};
+        if (!e.Known({"time", "function", "args"}) || !e.Number("time", ev.time) || !e.String("function", ev.function))
+            return false;
+        const Json* args = e.Array("args");
+        if (!args) return false;
+        for (auto& a : *args) ev.args.push_back(a);
+        clip.events.push_back(std::move(ev));
     }
     return true;
+}
+
+bool ReadAnimatorController(const std::string& name, const Json& j,
+                            const std::function<std::shared_ptr<AnimationClip>(const std::string&)>& findClip,
+                            AnimatorController& c, std::string& error) {
+    Reader r{j, "", error};
+    c.name = name;
+    if (!r.Known({"entry", "states", "transitions"}) || !r.String("entry", c.entry)) return false;
+    static const Json kNone = Json::object();
+    auto states = j.find("states");
+    if (states != j.end() && !states->is_object()) return r.Fail("states", "not an object");
+    for (auto& [sname, sj] : (states != j.end() ? *states : kNone).items()) {
+        AnimatorState st;
+        st.name = sname;
+        std::string clip;
+        Reader s{sj, "states." + sname, error};
+        if (!s.Known({"clip", "next", "speed"}) || !s.String("next", st.next) || !s.Number("speed", st.speed) ||
+            !s.String("clip", clip))
+            return false;
+        if (sj.contains("clip") && !(st.clip = findClip(clip))) return s.Fail("clip", "unknown clip " + clip);
+        c.states[sname] = std::move(st);
+    }
+    const Json* transitions = r.Array("transitions");
+    if (!transitions) return false;
+    for (size_t i = 0; i < transitions->size(); ++i) {
+        AnimatorTransition tr{"any", "", ""};
+        Reader t{(*transitions)[i], "transitions[" + std::to_string(i) + "]", error};
+        if (!t.Known({"from", "trigger", "to"}) || !t.String("from", tr.from) || !t.String("trigger", tr.trigger) ||
+            !t.String("to", tr.to))
+            return false;
+        if (!c.states.count(tr.to)) return t.Fail("to", "unknown state " + tr.to);
+        c.transitions.push_back(std::move(tr));
+    }
+    if (!c.entry.empty() && !c.states.count(c.entry)) return r.Fail("entry", "unknown state " + c.entry);
+    if (c.entry.empty() && !c.states.empty()) c.entry = c.states.begin()->first;
+    return true;
+}
+
+void AddAnimationClip(std::shared_ptr<AnimationClip> clip) { Clips()[clip->name] = std::move(clip); }
+
+void AddAnimatorController(std::shared_ptr<AnimatorController> controller) {
+    Controllers()[controller->name] = std::move(controller);
+}
+
+std::shared_ptr<AnimationClip> FindAnimationClip(const std::string& name) {
+    auto it = Clips().find(name);
+    return it == Clips().end() ? nullptr : it->second;
 }
 
 std::shared_ptr<AnimatorController> FindAnimatorController(const std::string& name) {

@@ -2,6 +2,7 @@
 // The animator: a state machine read from the scene file. States play clips that tween
 // alpha, scale, offset, colour, fill and active flags of the object and its children;
 // triggers move between states; animation events call operations by name.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -55,8 +56,16 @@ struct AnimatorController {
     std::vector<AnimatorTransition> transitions;
 };
 
-// Scene files carry "clips" and "controllers"; loading a scene makes them known by name.
-bool LoadAnimationSection(const Json& scene, std::string& error);
+// Scene files carry "clips" and "controllers". The scene loader reads each apart (refusing
+// unknown keys and values of the wrong type, `error` saying where) and makes them known by
+// name once the whole scene is good.
+bool ReadAnimationClip(const std::string& name, const Json& j, AnimationClip& clip, std::string& error);
+bool ReadAnimatorController(const std::string& name, const Json& j,
+                            const std::function<std::shared_ptr<AnimationClip>(const std::string&)>& findClip,
+                            AnimatorController& controller, std::string& error);
+void AddAnimationClip(std::shared_ptr<AnimationClip> clip);
+void AddAnimatorController(std::shared_ptr<AnimatorController> controller);
+std::shared_ptr<AnimationClip> FindAnimationClip(const std::string& name);
 std::shared_ptr<AnimatorController> FindAnimatorController(const std::string& name);
 
 class Animator : public Component {

@@ -1,19 +1,18 @@
 // The world.
 //
 // Sections: engine types · current world · frame loop · lifecycle · delayed calls ·
-//           destruction · scenes (templates, building) · lookup · conversions
+//           destruction · scenes (the swap; loading is in SceneLoader.cpp) · lookup · conversions
 #include "platform/engine/World.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "platform/engine/Animator.h"
 #include "platform/engine/Audio.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Resources.h"
+#include "platform/engine/SceneLoader.h"
 #include "platform/engine/UI.h"
 
 // ---- engine types -------------------------------------------------------------------
@@ -422,163 +421,7 @@ GameObject* World::CreateObject(const std::string& name, GameObject* parent) {
 }
 
 // ---- scenes -------------------------------------------------------------------------
-namespace {
-// An object may name a template ("use"); its own keys win, components merge by type and
-// children by name.
-void MergeObject(Json& base, const Json& over) {
-    for (auto& [k, v] : over.items()) {
-        if (k == "use") continue;
-        if (k == "components" && base.contains("components")) {
-            for (auto& c : v) {
-                bool merged = false;
-                for (auto& bc : base["components"])
-                    if (bc.value("type", "") == c.value("type", "")) {
-                        for (auto& [ck, cv] : c.items()) bc[ck] = cv;
-                        merged = true;
-                        break;
-                    }
-                if (!merged) base["components"].push_back(c);
-            }
-        } else if (k == "children" && base.contains("children")) {
-            for (auto& ch : v) {
-                bool merged = false;
-                for (auto& bch : base["children"])
-                    if (bch.value("name", "") == ch.value("name", "\x01")) {
-                        MergeObject(bch, ch);
-                        merged = true;
-                        break;
-                    }
-                if (!merged) base["children"].push_back(ch);
-            }
-        } else if (k == "rect" && base.contains("rect") && v.is_object()) {
-            for (auto& [rk, rv] : v.items()) base["rect"][rk] = rv;
-        } else {
-            base[k] = v;
-        }
-    }
-}
-
-bool Expand(const Json& obj, const Json& templates, Json& out, std::string& error, int depth = 0) {
-    if (depth > 16) {
-        error = "templates nest too deep";
-        return false;
-    }
-    if (obj.contains("use")) {
-        auto name = obj["use"].get<std::string>();
-        if (!templates.contains(name)) {
-            error = "unknown template " + name;
-            return false;
-        }
-        Json base;
-        if (!Expand(templates[name], templates, base, error, depth + 1)) return false;
-        MergeObject(base, obj);
-        out = std::move(base);
-    } else {
-        out = obj;
-    }
-    if (out.contains("children")) {
-        Json kids = Json::array();
-        for (auto& ch : out["children"]) {
-            Json e;
-            if (!Expand(ch, templates, e, error, depth + 1)) return false;
-            kids.push_back(std::move(e));
-        }
-        out["children"] = std::move(kids);
-    }
-    return true;
-}
-
-bool ReadRect(const Json& j, RectTransform& r) {
-    auto v2 = [&](const char* key, Vector2& out) {
-        if (j.contains(key)) return Convert<Vector2>::FromJson(j[key], out);
-        return true;
-    };
-    bool ok = true;
-    if (j.value("fill", false)) {
-        r.anchorMin = {0, 0};
-        r.anchorMax = {1, 1};
-        r.sizeDelta = {0, 0};
-    }
-    ok &= v2("anchorMin", r.anchorMin);
-    ok &= v2("anchorMax", r.anchorMax);
-    if (j.contains("anchor")) {
-        ok &= v2("anchor", r.anchorMin);
-        r.anchorMax = r.anchorMin;
-    }
-    ok &= v2("pivot", r.pivot);
-    ok &= v2("pos", r.anchoredPosition);
-    ok &= v2("size", r.sizeDelta);
-    if (j.contains("scale")) {
-        if (j["scale"].is_number()) r.localScale = {j["scale"].get<float>(), j["scale"].get<float>()};
-        else ok &= v2("scale", r.localScale);
-    }
-    return ok;
-}
-
-struct PendingFields {
-    Component* component;
-    Json fields;
-    std::string where;
-};
-
-void BuildObject(World& w, const Json& j, GameObject* parent, std::vector<PendingFields>& pending,
-                 const std::string& scene) {
-    GameObject* o = w.CreateObject(j.value("name", "GameObject"), parent);
-    o->SetActive(j.value("active", true));
-    if (j.contains("rect") && !ReadRect(j["rect"], o->rect))
-        Debug::LogWarning("scene " + scene + ": " + o->Path() + ": bad rect");
-    for (auto& cj : j.value("components", Json::array())) {
-        auto type = cj.value("type", "");
-        Component* c = o->AddComponent(type);
-        if (!c) {
-            Debug::LogWarning("scene " + scene + ": " + o->Path() + ": unknown component " + type);
-            continue;
-        }
-        if (cj.contains("enabled")) c->setEnabled(cj["enabled"].get<bool>());
-        pending.push_back({c, cj, o->Path()});
-    }
-    for (auto& ch : j.value("children", Json::array())) BuildObject(w, ch, o, pending, scene);
-}
-
-std::string ReadFile(const std::string& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    ok = bool(in);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-}  // namespace
-
-bool World::LoadScene(const std::string& name) {
-    if (inFrame_ || dispatchDepth_ > 0) {
-        pendingScene_ = name;
-        return true;
-    }
-    if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) {
-        Debug::LogError("Scene '" + name + "' couldn't be loaded");
-        return false;
-    }
-    bool ok = false;
-    std::string text = ReadFile(Resources::Root() + "/Scenes/" + name + ".json", ok);
-    // Extra scene folders (test fixtures, a maker's work in progress), after the build's own.
-    if (const char* extra = std::getenv("VANTARO_SCENE_PATH"); !ok && extra) {
-        std::stringstream dirs(extra);
-        std::string dir;
-        while (!ok && std::getline(dirs, dir, ':'))
-            if (!dir.empty()) text = ReadFile(dir + "/" + name + ".json", ok);
-    }
-    if (!ok) {
-        Debug::LogError("Scene '" + name + "' couldn't be loaded because it has not been added to the build");
-        return false;
-    }
-    Json scene = Json::parse(text, nullptr, false);
-    if (scene.is_discarded()) {
-        Debug::LogError("Scene '" + name + "' couldn't be loaded: not valid JSON");
-        return false;
-    }
-    return LoadSceneFromJson(name, scene);
-}
-
+// Reading, composing and building live in SceneLoader.cpp; here the running scene is swapped.
 void World::UnloadSceneObjects() {
     batching_ = true;
     std::vector<GameObject*> doomed;
@@ -595,75 +438,45 @@ void World::UnloadSceneObjects() {
                    invokes_.end());
 }
 
-bool World::LoadSceneFromJson(const std::string& name, const Json& scene) {
-    std::string error;
-    if (!LoadAnimationSection(scene, error)) {
-        Debug::LogError("Scene '" + name + "' couldn't be loaded: " + error);
-        return false;
-    }
-    Json templates = scene.value("templates", Json::object());
-    std::vector<Json> objects;
-    for (auto& oj : scene.value("objects", Json::array())) {
-        Json e;
-        if (!Expand(oj, templates, e, error)) {
-            Debug::LogError("Scene '" + name + "' couldn't be loaded: " + error);
-            return false;
-        }
-        objects.push_back(std::move(e));
-    }
+void World::SwapIn(const std::string& name, StagedScene& staged) {
     UnloadSceneObjects();
-    const Json materials = scene.value("materials", Json::object());
-    for (auto& [mname, mj] : materials.items()) {
-        auto m = std::make_shared<Material>();
-        m->name = mname;
-        for (auto& [k, v] : mj.items())
-            if (v.is_number()) m->floats[k] = v.get<float>();
-        AddMaterial(m);
-    }
+    for (auto& [mname, m] : staged.materials) AddMaterial(m);
+    for (auto& clip : staged.clips) AddAnimationClip(clip);
+    for (auto& ctrl : staged.controllers) AddAnimatorController(ctrl);
     sceneName_ = name;
     Debug::Log("Loaded scene: " + name);
-
-    // Build the whole tree first, then set fields (references need the tree), then wake it.
-    building_ = true;
-    std::vector<PendingFields> pending;
-    size_t firstNewRoot = roots_.size();
-    for (auto& oj : objects) BuildObject(*this, oj, nullptr, pending, name);
-    for (auto& p : pending) {
-        const TypeInfo* t = p.component->typeInfo();
-        for (auto& [k, v] : p.fields.items()) {
-            if (k == "type" || k == "enabled") continue;
-            const FieldInfo* f = t->FindField(k);
-            if (!f) {
-                Debug::LogWarning("scene " + name + ": " + p.where + ": " + t->name + " has no field '" + k + "'");
-                continue;
-            }
-            if (!f->set(p.component, v))
-                Debug::LogWarning("scene " + name + ": " + p.where + ": " + t->name + "." + k + " cannot take " +
-                                  v.dump());
-        }
-    }
-    building_ = false;
     std::vector<GameObject*> fresh;
-    for (size_t i = firstNewRoot; i < roots_.size(); ++i) fresh.push_back(roots_[i].get());
-    {
-        DispatchScope scope(*this);
-        for (auto* r : fresh) PropagateActive(r, r->activeInHierarchy());
+    for (auto& r : staged.roots) {
+        fresh.push_back(r.get());
+        AttachRoot(std::move(r));
     }
-    return true;
+    DispatchScope scope(*this);
+    for (auto* r : fresh) PropagateActive(r, r->activeInHierarchy());
 }
 
 // ---- lookup -------------------------------------------------------------------------
-GameObject* World::Find(std::string_view path) const {
-    if (path.empty()) return nullptr;
-    if (path.front() == '/') path.remove_prefix(1);
+namespace {
+GameObject* FindUnder(const std::vector<std::unique_ptr<GameObject>>& roots, std::string_view path, bool keptOnly) {
     auto slash = path.find('/');
     auto head = path.substr(0, slash);
-    for (auto& r : roots_) {
-        if (r->name != head || r->destroyed()) continue;
+    for (auto& r : roots) {
+        if (!r || r->name != head || r->destroyed() || (keptOnly && !r->persistent())) continue;
         if (slash == std::string_view::npos) return r.get();
         if (auto* o = r->Find(path.substr(slash + 1))) return o;
     }
     return nullptr;
+}
+}  // namespace
+
+GameObject* World::Find(std::string_view path) const {
+    if (path.empty()) return nullptr;
+    if (path.front() == '/') path.remove_prefix(1);
+    // While a scene is built apart, the scene it replaces is already gone for it.
+    if (staging_) {
+        if (auto* kept = FindUnder(roots_, path, true)) return kept;
+        return FindUnder(staging_->roots, path, false);
+    }
+    return FindUnder(roots_, path, false);
 }
 
 Component* World::FindComponentOfType(const TypeInfo* type, bool includeInactive) const {
@@ -673,6 +486,8 @@ Component* World::FindComponentOfType(const TypeInfo* type, bool includeInactive
 }
 
 std::shared_ptr<Material> World::FindMaterial(const std::string& name) const {
+    if (staging_)
+        if (auto it = staging_->materials.find(name); it != staging_->materials.end()) return it->second;
     auto it = materials_.find(name);
     return it == materials_.end() ? nullptr : it->second;
 }

@@ -15,6 +15,8 @@
 
 class EventSystem;
 class AudioRecorder;
+struct SceneFault;
+struct StagedScene;
 
 struct WorldOptions {
     uint64_t seed = 0;
@@ -59,8 +61,9 @@ public:
     void RemoveFrameHook(int id);
 
     // ---- scenes ----
-    // Reads Scenes/<name>.json from the resource tree. Inside a frame the load happens at its
-    // end; outside one, at once. Returns false (and logs) when the scene cannot be read.
+    // Reads Scenes/<name>.json from the resource tree (and the files it instances). Inside a
+    // frame the load happens at its end; outside one, at once. A scene that cannot be read or
+    // does not check logs one error, returns false and leaves the running scene as it was.
     bool LoadScene(const std::string& name);
     bool LoadSceneFromJson(const std::string& name, const Json& scene);
     const std::string& sceneName() const { return sceneName_; }
@@ -112,7 +115,10 @@ private:
     void DisableAndDestroy(GameObject* o, DeadSet& dead);
     void ClearReferences(const DeadSet& dead);
     void UnloadSceneObjects();
-    void BuildScene(const std::string& name, const Json& scene);
+    // Composes, checks and builds a scene with no lifecycle calls (SceneLoader.cpp).
+    bool BuildApart(const std::string& name, const Json& scene, StagedScene& staged, SceneFault& fault);
+    // Unloads the running scene and wakes the staged one in its place.
+    void SwapIn(const std::string& name, StagedScene& staged);
 
     float canvasWidth_, canvasHeight_;
     std::vector<std::unique_ptr<GameObject>> roots_;
@@ -128,6 +134,7 @@ private:
     bool paused_ = false;
     bool inFrame_ = false;
     bool building_ = false;
+    StagedScene* staging_ = nullptr;  // a scene being built: lookups see it, not the running one
     bool batching_ = false;  // destroying many at once: flush after the batch
     int dispatchDepth_ = 0;  // lifecycle calls under way outside a frame
     struct DispatchScope;

@@ -61,15 +61,6 @@ TEST_F(SceneFixture, FieldsAndReferencesComeFromTheFile) {
     EXPECT_EQ(ok, (Rect{390, 1160, 300, 100}));
 }
 
-TEST_F(SceneFixture, UnknownFieldsAndTypesWarnAndTheSceneStillLoads) {
-    TestWorld other;
-    Json bad = Json::parse(R"({"objects": [{"name": "X", "components": [{"type": "Nope"}, {"type": "Probe", "colour": 1}]}]})");
-    EXPECT_TRUE(other.Load("Bad", bad));
-    EXPECT_TRUE(other.Logged("unknown component Nope", LogLevel::Warning));
-    EXPECT_TRUE(other.Logged("has no field 'colour'", LogLevel::Warning));
-    EXPECT_NE(other->Find("X")->GetComponent<Probe>(), nullptr);
-}
-
 TEST_F(SceneFixture, ATapClicksTheTopMostButtonAndRunsBindingsThenListeners) {
     std::vector<int> order;
     auto* button = w->Find("Canvas/Window/Ok")->GetComponent<Button>();
