@@ -8,7 +8,9 @@
 // Sections: value conversion · type descriptions · the builder · registration macros
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -59,26 +61,44 @@ struct Convert<bool> {
     }
 };
 
+namespace convert {
+// A JSON number as a float: finite and within float's range (a cast of a larger double is
+// undefined behaviour).
+inline bool ToFloat(const Json& j, float& out) {
+    if (!j.is_number()) return false;
+    double d = j.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max())) return false;
+    out = static_cast<float>(d);
+    return true;
+}
+}  // namespace convert
+
 template <class T>
 struct Convert<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static constexpr const char* kind = sizeof(T) > 4 ? "int64" : "int";
     static Json ToJson(T v) { return v; }
     static bool FromJson(const Json& j, T& out) {
-        if (j.is_number_integer()) {
-            auto v = j.get<long long>();
-            if (v < (long long)std::numeric_limits<T>::min() || v > (long long)std::numeric_limits<T>::max()) return false;
+        using Limits = std::numeric_limits<T>;
+        // Unsigned first: is_number_integer() holds for unsigned values too, and reading a
+        // large one as long long would wrap it.
+        if (j.is_number_unsigned()) {
+            auto v = j.get<unsigned long long>();
+            if (v > (unsigned long long)Limits::max()) return false;
             out = static_cast<T>(v);
             return true;
         }
-        if (j.is_number_unsigned()) {
-            auto v = j.get<unsigned long long>();
-            if (v > (unsigned long long)std::numeric_limits<T>::max()) return false;
+        if (j.is_number_integer()) {
+            auto v = j.get<long long>();
+            if (v < (long long)Limits::min() || (v > 0 && (unsigned long long)v > (unsigned long long)Limits::max()))
+                return false;
             out = static_cast<T>(v);
             return true;
         }
         if (j.is_number_float()) {
+            // A whole number inside T's range; the bounds are exact powers of two as doubles.
             double d = j.get<double>();
-            if (d != (double)(long long)d) return false;
+            double below = Limits::is_signed ? -std::ldexp(1.0, Limits::digits) : 0.0;
+            if (!std::isfinite(d) || d != std::trunc(d) || d < below || d >= std::ldexp(1.0, Limits::digits)) return false;
             out = static_cast<T>(d);
             return true;
         }
@@ -92,7 +112,9 @@ struct Convert<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static Json ToJson(T v) { return v; }
     static bool FromJson(const Json& j, T& out) {
         if (!j.is_number()) return false;
-        out = j.get<T>();
+        double d = j.get<double>();
+        if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<T>::max())) return false;
+        out = static_cast<T>(d);
         return true;
     }
 };
@@ -115,8 +137,9 @@ struct Convert<Vector2> {
     static constexpr const char* kind = "json";
     static Json ToJson(const Vector2& v) { return Json::array({v.x, v.y}); }
     static bool FromJson(const Json& j, Vector2& out) {
-        if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) return false;
-        out = {j[0].get<float>(), j[1].get<float>()};
+        Vector2 v;
+        if (!j.is_array() || j.size() != 2 || !convert::ToFloat(j[0], v.x) || !convert::ToFloat(j[1], v.y)) return false;
+        out = v;
         return true;
     }
 };
@@ -127,11 +150,13 @@ struct Convert<Color> {
     static Json ToJson(const Color& c) { return c.ToHex(); }
     static bool FromJson(const Json& j, Color& out) {
         if (j.is_string()) return Color::FromHex(j.get<std::string>(), out);
-        if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
-            out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j.size() == 4 ? j[3].get<float>() : 1.0f};
-            return true;
-        }
-        return false;
+        Color c{0, 0, 0, 1};
+        if (!j.is_array() || (j.size() != 3 && j.size() != 4)) return false;
+        if (!convert::ToFloat(j[0], c.r) || !convert::ToFloat(j[1], c.g) || !convert::ToFloat(j[2], c.b) ||
+            (j.size() == 4 && !convert::ToFloat(j[3], c.a)))
+            return false;
+        out = c;
+        return true;
     }
 };
 
@@ -225,7 +250,10 @@ struct Convert<E, std::enable_if_t<std::is_enum_v<E>>> {
     static bool FromJson(const Json& j, E& out) {
         auto& names = EnumNames<E>::names;
         if (j.is_number_integer()) {
-            out = static_cast<E>(j.get<int>());
+            // Only a value that has a name: any other is not one of the enum's values.
+            size_t i = 0;
+            if (!Convert<size_t>::FromJson(j, i) || i >= std::size(names)) return false;
+            out = static_cast<E>(i);
             return true;
         }
         if (!j.is_string()) return false;

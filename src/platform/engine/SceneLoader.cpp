@@ -6,8 +6,10 @@
 #include "platform/engine/SceneLoader.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <set>
@@ -81,29 +83,40 @@ bool ReadSceneFile(const std::string& name, std::string& text) {
 bool ParseSceneText(const std::string& text, Json& out, std::string& error) {
     // The nesting is bounded before the parser sees the text, so no later walk of the tree
     // (checks, merging, building, freeing) can go deeper than the bound.
+    // One pass that jumps from one bracket or quote to the next, and over a string's
+    // body with memchr.
+    static const auto kSpecial = [] {
+        std::array<bool, 256> t{};
+        for (unsigned char c : {'"', '[', '{', ']', '}'}) t[c] = true;
+        return t;
+    }();
     int depth = 0;
-    bool inString = false;
-    const char* p = text.data();
-    const char* end = p + text.size();
-    for (const char* c = p; c < end; ++c) {
-        if (inString) {
-            if (*c == '\\') ++c;
-            else if (*c == '"') inString = false;
-            continue;
-        }
-        switch (*c) {
-            case '"': inString = true; break;
-            case '[':
-            case '{':
-                if (++depth > kMaxSceneDepth) {
-                    error = "line " + std::to_string(1 + std::count(p, c, '\n')) + ": nesting deeper than " +
-                            std::to_string(kMaxSceneDepth);
-                    return false;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    for (const char* c = begin; c < end; ++c) {
+        while (c < end && !kSpecial[static_cast<unsigned char>(*c)]) ++c;
+        if (c == end) break;
+        if (*c == '"') {
+            // To the closing quote: one not preceded by an odd run of backslashes.
+            for (;;) {
+                c = static_cast<const char*>(std::memchr(c + 1, '"', size_t(end - c - 1)));
+                if (!c) {
+                    c = end;
+                    break;
                 }
-                break;
-            case ']':
-            case '}': --depth; break;
-            default: break;
+                const char* back = c;
+                while (back > begin && back[-1] == '\\') --back;
+                if ((c - back) % 2 == 0) break;
+            }
+            if (c == end) break;  // the parser reports the open string
+        } else if (*c == '[' || *c == '{') {
+            if (++depth > kMaxSceneDepth) {
+                error = "line " + std::to_string(1 + std::count(begin, c, '\n')) + ": nesting deeper than " +
+                        std::to_string(kMaxSceneDepth);
+                return false;
+            }
+        } else {
+            --depth;
         }
     }
     try {
@@ -493,8 +506,9 @@ void ReadRect(const Json& j, RectTransform& r) {
 }
 
 // Makes the object (a detached root when parent is null) and its subtree; fields wait.
-GameObject* BuildObject(const Json& j, GameObject* parent, std::unique_ptr<GameObject>* root,
-                        std::vector<PendingFields>& pending) {
+// Templates and instances each nest within the bound; the tree they make together must too.
+bool BuildObject(const Json& j, GameObject* parent, std::unique_ptr<GameObject>* root,
+                 std::vector<PendingFields>& pending, int depth, SceneFault& fault) {
     auto name = j.find("name");
     std::string n = name != j.end() ? name->get<std::string>() : "GameObject";
     GameObject* o;
@@ -513,9 +527,16 @@ GameObject* BuildObject(const Json& j, GameObject* parent, std::unique_ptr<GameO
             if (auto e = cj.find("enabled"); e != cj.end()) c->setEnabled(e->get<bool>());
             pending.push_back({c, &cj});
         }
-    if (auto ch = j.find("children"); ch != j.end())
-        for (auto& c : *ch) BuildObject(c, o, nullptr, pending);
-    return o;
+    if (auto ch = j.find("children"); ch != j.end() && !ch->empty()) {
+        if (depth >= kMaxSceneDepth) {
+            fault = {j.at("$file").get<std::string>(), o->Path(), "children",
+                     "objects nest deeper than " + std::to_string(kMaxSceneDepth)};
+            return false;
+        }
+        for (auto& c : *ch)
+            if (!BuildObject(c, o, nullptr, pending, depth + 1, fault)) return false;
+    }
+    return true;
 }
 
 // A click binding names its target by path or type: both must be there when the scene is.
@@ -598,7 +619,7 @@ bool World::BuildApart(const std::string& name, const Json& scene, StagedScene& 
     std::vector<PendingFields> pending;
     for (auto& oj : composed.objects) {
         staged.roots.emplace_back();
-        BuildObject(oj, nullptr, &staged.roots.back(), pending);
+        if (!BuildObject(oj, nullptr, &staged.roots.back(), pending, 1, fault)) return false;
     }
     for (auto& p : pending) {
         const TypeInfo* t = p.component->typeInfo();
