@@ -1,6 +1,7 @@
 #include "platform/engine/Object.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "platform/engine/Debug.h"
 #include "platform/engine/Registry.h"
@@ -197,6 +198,7 @@ Rect GameObject::WorldRect() const {
 }
 
 Component* GameObject::Attach(std::unique_ptr<Component> c, const TypeInfo* type) {
+    assert(c && !c->gameObject && "a component sits on one object");
     Component* raw = c.get();
     raw->gameObject = this;
     if (type) raw->type_ = type;

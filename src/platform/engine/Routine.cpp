@@ -1,6 +1,7 @@
 #include "platform/engine/Routine.h"
 
 #include <algorithm>
+#include <cassert>
 #include <exception>
 
 #include "platform/engine/Debug.h"
@@ -105,6 +106,8 @@ void RoutineScheduler::StopAll(const Component* owner) {
 }
 
 void RoutineScheduler::Resume(const std::shared_ptr<RoutineState>& s) {
+    assert(std::this_thread::get_id() == thread_ && "a routine resumes on the main thread");
+    assert(s->running && s->handle && !s->handle.done());
     auto& p = s->handle.promise();
     p.wait = {};
     s->handle.resume();

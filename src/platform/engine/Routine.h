@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/engine/AsyncOperation.h"
 
@@ -144,5 +145,6 @@ public:
 private:
     void Resume(const std::shared_ptr<RoutineState>& s);
     std::vector<std::shared_ptr<RoutineState>> running_;
+    std::thread::id thread_ = std::this_thread::get_id();  // the main thread: routines resume only there
     uint64_t nextId_ = 1;
 };

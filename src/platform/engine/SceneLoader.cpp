@@ -209,11 +209,12 @@ struct Checker {
     }
 };
 
+// An object's path for messages; an unnamed instance shows as [Sub/Scene] until it is read.
 std::string ChildPath(const std::string& parent, const Json& o, const char* fallback = "?") {
     std::string name = fallback;
     if (o.is_object()) {
         if (auto it = o.find("name"); it != o.end() && it->is_string()) name = it->get<std::string>();
-        else if (auto in = o.find("instance"); in != o.end() && in->is_string()) name = in->get<std::string>();
+        else if (auto in = o.find("instance"); in != o.end() && in->is_string()) name = "[" + in->get<std::string>() + "]";
     }
     return parent.empty() ? name : parent + "/" + name;
 }
@@ -565,6 +566,7 @@ std::string CheckBinding(const World& w, const Binding& b) {
 }  // namespace
 
 bool World::BuildApart(const std::string& name, const Json& scene, StagedScene& staged, SceneFault& fault) {
+    assert(!staging_ && !building_ && "one scene is built at a time");
     ComposedScene composed;
     if (!ComposeScene(name, scene, composed, fault)) return false;
     auto fail = [&](const std::string& kind, const std::string& item, const std::string& field, const std::string& what) {

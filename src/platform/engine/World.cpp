@@ -5,6 +5,7 @@
 #include "platform/engine/World.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 
 #include "platform/engine/Animator.h"
@@ -102,10 +103,14 @@ World::~World() {
     std::vector<Component*> comps = std::move(pendingComponents_);
     DestroyNow(objs, comps);
     roots_.clear();
+    assert(current == this && "worlds end in the reverse order of their start");
     current = previous_;
 }
 
-World& World::Current() { return *current; }
+World& World::Current() {
+    assert(current && "a world exists while engine code runs");
+    return *current;
+}
 bool World::HasCurrent() { return current != nullptr; }
 
 Clock& Time::clock() { return World::Current().clock; }
@@ -132,6 +137,13 @@ void World::Step(double dt) {
     routines_.Step(clock.time(), clock.realtimeSinceStartup(), clock.frameCount());
     EndOfFrame();
     inFrame_ = false;
+    // A load asked for during the frame happens once it is over (inside it, it would only
+    // be put off again).
+    if (!pendingScene_.empty()) {
+        std::string name = std::move(pendingScene_);
+        pendingScene_.clear();
+        LoadScene(name);
+    }
 }
 
 void World::Tick(double seconds) {
@@ -177,6 +189,7 @@ std::vector<Component*> World::AllComponents(bool includeInactive) const {
 }
 
 void World::ComponentAdded(Component* c) {
+    assert(c && c->gameObject && "a component is added to an object");
     if (building_) return;
     if (!c->gameObject->activeInHierarchy()) return;
     if (!IsInWorld(c->gameObject)) return;
@@ -332,6 +345,7 @@ void World::DisableAndDestroy(GameObject* o, DeadSet& dead) {
     Walk(o, [&](GameObject* g) {
         dead.insert(g);
         for (auto* c : ComponentsOf(g)) {
+            assert(c->gameObject == g && c->destroyed_);
             dead.insert(c);
             routines_.StopAll(c);
             CancelInvokes(c, nullptr);
@@ -345,6 +359,10 @@ void World::DisableAndDestroy(GameObject* o, DeadSet& dead) {
 }
 
 void World::DestroyNow(std::vector<GameObject*>& objects, std::vector<Component*>& components) {
+    // Freeing changes the tree: never while a lifecycle walk or a scene build is under way.
+    assert(dispatchDepth_ == 0 && !building_ && "the tree is not changed while it is walked");
+    assert(std::all_of(objects.begin(), objects.end(), [](GameObject* o) { return o->destroyed_; }));
+    assert(std::all_of(components.begin(), components.end(), [](Component* c) { return c->destroyed_; }));
     DeadSet dead;
     // An object whose ancestor also goes is handled with that ancestor.
     std::vector<GameObject*> tops;
@@ -395,14 +413,12 @@ void World::ClearReferences(const DeadSet& dead) {
 void World::EndOfFrame() {
     // Destruction may destroy more (OnDestroy of one object destroying another).
     FlushDestruction();
-    if (!pendingScene_.empty()) {
-        std::string name = std::move(pendingScene_);
-        pendingScene_.clear();
-        LoadScene(name);
-    }
 }
 
-void World::AttachRoot(std::unique_ptr<GameObject> object) { roots_.push_back(std::move(object)); }
+void World::AttachRoot(std::unique_ptr<GameObject> object) {
+    assert(object && !object->parent() && "a root has no parent");
+    roots_.push_back(std::move(object));
+}
 
 std::unique_ptr<GameObject> World::DetachRoot(GameObject* object) {
     for (auto it = roots_.begin(); it != roots_.end(); ++it)
@@ -439,6 +455,7 @@ void World::UnloadSceneObjects() {
 }
 
 void World::SwapIn(const std::string& name, StagedScene& staged) {
+    assert(!building_ && !staging_ && !inFrame_ && dispatchDepth_ == 0 && "a scene is swapped between frames");
     UnloadSceneObjects();
     for (auto& [mname, m] : staged.materials) AddMaterial(m);
     for (auto& clip : staged.clips) AddAnimationClip(clip);

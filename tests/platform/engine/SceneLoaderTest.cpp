@@ -133,6 +133,12 @@ TEST_F(SceneFiles, ALoadSwapsTheScenesInOrderAndKeepsWhatIsKept) {
     const char* toKept = R"({"objects": [{"name": "N", "components": [{"type": "Probe", "target": "Kept"}]}]})";
     ASSERT_TRUE(w.Load("ToKept", Json::parse(toKept)));
     EXPECT_EQ(w->Find("N")->GetComponent<Probe>()->target, kept);
+    // Asked for inside a frame, the load happens when the frame is over.
+    int hook = w->AddFrameHook([&] { w->LoadScene("Loader/ClickMe"); });
+    w.Frames(1);
+    w->RemoveFrameHook(hook);
+    EXPECT_EQ(w->sceneName(), "Loader/ClickMe");
+    EXPECT_EQ(w->Find("N"), nullptr);
 }
 
 TEST(SceneText, TheNestingBoundCountsBracketsOutsideStringsOnly) {
