@@ -30,13 +30,6 @@ const char* kEditions[] = {"EN", "BR", "CO", "DE", "ES", "FR", "GB", "GR", "HU",
                            "IT", "NL", "PL", "PR", "RO", "RU", "TR", "VI"};
 const char* kLetters[] = {"A", "B", "C", "D"};
 
-Json ReadJson(const fs::path& path) {
-    std::ifstream in(path);
-    return Json::parse(in);
-}
-
-Json GameScene() { return ReadJson(VANTARO_SOURCE_DIR "/content/scenes/Game.json"); }
-
 size_t Chars(const std::string& s) {
     size_t n = 0;
     for (unsigned char c : s) n += (c & 0xC0) != 0x80;
@@ -100,7 +93,7 @@ struct ScreenshotSeries : RenderFixture {
         RenderFixture::TearDown();
     }
     void Load(const std::string& question, const std::string (&answers)[4]) {
-        ASSERT_TRUE(w.Load("Game", GameScene()));
+        ASSERT_TRUE(w->LoadScene("Game"));
         w.Frames(2);
         ui = w->FindObjectOfType<GameUI>(true);
         auto* bank = w->FindObjectOfType<QuestionsHolder>(true);
