@@ -14,6 +14,7 @@ std::vector<Json> RunScript(const std::vector<std::string>& lines, std::vector<s
     std::vector<std::string> argv = {"vantaro-headless", "--fast-kdf", "--seed", "7", "--now", "2026-12-23T06:59:00Z"};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
+    cargv.reserve(argv.size());
     for (auto& a : argv) cargv.push_back(a.data());
     std::stringstream in, out;
     for (auto& l : lines) in << l << "\n";
