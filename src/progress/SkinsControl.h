@@ -104,17 +104,17 @@ public:
     GameObject* goldChoosenImage = nullptr;
     Text* goldPriceText = nullptr;
 
-    void Start() override;
+    void Start() override;  // applies the stored skin at start
 
     // Stores and applies a skin; a name outside the table applies the purple set.
     void SetSkin(const std::string& skinName, bool setSkinMenu);
-    void SetSkinButton(const std::string& skinName);
+    void SetSkinButton(const std::string& skinName);  // a choose button: applies an owned skin and refreshes the shop
     // Buys a skin the money strictly exceeds the price of; an owned skin costs nothing more.
     void BuySkin(const std::string& skinName);
-    void ShowSkinMenu();
-    void HideSkinMenu();
-    void SetSkinMenu();
-    void ClearSkinMenu();
+    void ShowSkinMenu();   // opens the shop with the player's money
+    void HideSkinMenu();   // closes the shop; its buttons reset once it is out of sight
+    void SetSkinMenu();    // each skin's price and its buy, choose or chosen mark
+    void ClearSkinMenu();  // every buy and choose button back for the next opening
 
 private:
     struct SkinSet {
