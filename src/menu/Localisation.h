@@ -94,9 +94,9 @@ public:
     std::shared_ptr<Font> montserratMedium;
     std::shared_ptr<Font> lato;
 
-    void Awake() override;
-    void Start() override;
-    void OnDestroy() override;
+    void Awake() override;      // the first copy stays and loads the fonts
+    void Start() override;      // loads the stored language's dictionary
+    void OnDestroy() override;  // forgets itself as the one the game reads
 
     // Reads the stored "language" and loads its dictionary.
     void CheckLocale();

@@ -24,6 +24,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -201,7 +202,9 @@ public:
         ASSERT_TRUE(start);
         keys.push_back(DateTexts::DayString(*start) + "attempts");
         std::string localDate = DateTexts::LocalDateText(*start + std::chrono::minutes(kZoneMinutes));
-        for (const char* suffix : {"dailyPush", "7dayPush"}) keys.push_back(localDate + suffix);
+        for (const char* suffix : {"bonusPush", "dailyPush", "7dayPush"}) keys.push_back(localDate + suffix);
+        // How often each question asked has been shown.
+        for (int id : asked_) keys.push_back("quest" + std::to_string(id));
         for (auto& key : keys)
             record.stored += key + " plain=" + Value(Send("pref \"" + key + "\"")).dump() +
                              " sealed=" + Value(Send("epref \"" + key + "\"")).dump() + "\n";
@@ -212,6 +215,8 @@ public:
         json v = Value(Send("get GameLogic.correctAnswer"));
         int n = v.is_number_integer() ? v.get<int>() : 0;
         EXPECT_TRUE(n >= 1 && n <= 4) << v.dump();
+        json id = Value(Send("get GameLogic.curQuestId"));
+        if (id.is_number_integer()) asked_.insert(id.get<int>());
         int pick = right ? n - 1 : n % 4;
         return "Canvas/Game/Quest/Answer" + std::string(1, char('A' + pick));
     }
@@ -245,6 +250,7 @@ private:
 
     std::string dataDir_;
     ConsoleProcess console_;
+    std::set<int> asked_;  // ids of the questions shown
 };
 
 std::map<std::string, std::string> ReadPin() {
