@@ -20,6 +20,8 @@ class Text;
 
 // Skins in the order their sets are declared, and the roles of each set.
 #define VANTARO_SKIN_SETS(X) X(show) X(purple) X(black) X(blue) X(gold) X(green) X(pink)
+// The role tables are laid out by hand.
+// clang-format off
 #define VANTARO_SKIN_PICTURES(X, skin)                                                                     \
     X(skin, BgImage) X(skin, AlertBackImage) X(skin, AlertButtonImage) X(skin, WhiteButton)                \
     X(skin, AnswerButtonImage) X(skin, AnswerButtonGreenImage) X(skin, AnswerButtonGreyImage)              \
@@ -29,6 +31,7 @@ class Text;
     X(skin, TextColor) X(skin, WhiteButtonTextColor) X(skin, AudienceVoteFrontColor)                       \
     X(skin, AudienceVoteBackColor) X(skin, ElipseColor) X(skin, TableDividerColor) X(skin, TimerColor)     \
     X(skin, TimerBackColor) X(skin, RateStarsColor)
+// clang-format on
 // The skins sold in the window, in the window's order.
 #define VANTARO_SHOP_SKINS(X) X(show) X(black) X(green) X(pink) X(blue) X(gold)
 

@@ -44,8 +44,8 @@ public:
     int tempChoosenAnswer = 0;
     bool shouldContinueGame = false;
 
-    void Start() override;    // the ad countdowns start from their scene values
-    void Update() override;   // continues the game once a finished continue video has set shouldContinueGame
+    void Start() override;   // the ad countdowns start from their scene values
+    void Update() override;  // continues the game once a finished continue video has set shouldContinueGame
     void OnApplicationPause(bool paused) override;  // a match is left when the app comes back
 
     // A game
@@ -75,13 +75,13 @@ public:
     void SetMoney(int question);                     // the prize and the safe amount after a passed question
 
     // Lifelines
-    void SetChanceButtonMode();       // the fourth lifeline of the mode: second chance, replace or freeze
-    void UseHintFiftyFifty();         // takes away two wrong answers
-    void UseHintZal();                // the audience votes, the right answer with the largest share
-    void UseHintCall();               // the friend names the right answer
-    void UseHintSecondChance();       // a wrong answer to this question is forgiven once
-    void UseHintReplaceQuestion();    // another question of the same rung, the prize and clock kept
-    void UseHintFreezeTimer();        // stops the clock for this question
+    void SetChanceButtonMode();     // the fourth lifeline of the mode: second chance, replace or freeze
+    void UseHintFiftyFifty();       // takes away two wrong answers
+    void UseHintZal();              // the audience votes, the right answer with the largest share
+    void UseHintCall();             // the friend names the right answer
+    void UseHintSecondChance();     // a wrong answer to this question is forgiven once
+    void UseHintReplaceQuestion();  // another question of the same rung, the prize and clock kept
+    void UseHintFreezeTimer();      // stops the clock for this question
 
     // Results, totals and the end window's controls
     void SaveHighscore(int moneyToSave);  // adds the prize to the bank and the mode's total, then submits the scores

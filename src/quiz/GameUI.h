@@ -190,13 +190,13 @@ public:
     Coroutine showButtonsCoroutine;  // the continue offer's countdown
 
     // The panel
-    void ShowGame(bool multiplayer);       // opens the game screen, with the first-time tutorial or the daily notice
-    void CanShowAnim();                    // three seconds in: question entries animate and the chosen effect falls
-    void GoMenu();                         // abandons the game and goes back to the menu
-    void Start() override;                 // the tutorial and the confirmation pop-up start hidden
-    void ShowTutorial(bool show);          // closing the first-time tutorial starts the first question's clock
+    void ShowGame(bool multiplayer);  // opens the game screen, with the first-time tutorial or the daily notice
+    void CanShowAnim();               // three seconds in: question entries animate and the chosen effect falls
+    void GoMenu();                    // abandons the game and goes back to the menu
+    void Start() override;            // the tutorial and the confirmation pop-up start hidden
+    void ShowTutorial(bool show);     // closing the first-time tutorial starts the first question's clock
     void ShowDailyChallengeNotice(bool show);  // the daily challenge's rules
-    void ShowMenuMoneyButtons(bool show);  // whether the menu, take-money and tutorial buttons take taps
+    void ShowMenuMoneyButtons(bool show);      // whether the menu, take-money and tutorial buttons take taps
 
     // Question and answers
     void SetQuestionNo(int questNo);  // "n / 15" (or "/ 12") and the rung's prize
@@ -221,28 +221,28 @@ public:
     void ShowProgress(bool animated, bool questionAnswered, bool multiplayer);  // the ladder after a right answer
     void ShowMoneyProgress();  // the ladder window from its button, mid-question
     void SetDividers(int curQuestNo, bool animated, bool multiplayer);  // prize and safe amount, counted up if animated
-    void ContinueGame();       // the ladder's continue button: on to the next question
-    void HideProgress();       // closes the ladder window if it is open
+    void ContinueGame();                 // the ladder's continue button: on to the next question
+    void HideProgress();                 // closes the ladder window if it is open
     void ShowMoneyAlert(int moneyTake);  // "do you want to take … and end the game?"
     void HideMoneyAlert();               // closes that alert and the ladder under it
     void HideAllWindows();               // closes every window over the game before the end
 
     // Lifelines
-    void ActivateHintsButton();     // all four lifelines unused again for a new game
-    void HideLifelinesOnAnswers();  // clears the audience and friend marks from the answers
-    void ShowLifeLines(bool show);  // the daily challenge plays without them
+    void ActivateHintsButton();                               // all four lifelines unused again for a new game
+    void HideLifelinesOnAnswers();                            // clears the audience and friend marks from the answers
+    void ShowLifeLines(bool show);                            // the daily challenge plays without them
     void SetChanceButtonSprite(const std::string& gameMode);  // the fourth lifeline's picture for the mode
-    void UseFiftyFifty(int correctAnswer);                     // two wrong answers slide off
+    void UseFiftyFifty(int correctAnswer);                    // two wrong answers slide off
     void UseZal(int aPercent, int bPercent, int cPercent, int dPercent);  // the audience window and its bars
-    void UseCall(int correctAnswer);                           // the friend window, and the friend's mark on the answer
-    void CallImmediatly(int correctAnswer);                    // fills the friend window with the question and letter
-    void UseSecondChance();                                    // marks the second chance as armed
-    void UseReplaceQuestion();                                 // marks the replace lifeline as spent
-    void UseFreezeTimer();                                     // spends the freeze and stops the ring
-    void ShowZal();                                            // opens the audience window
-    void HideZal();                                            // its OK button
-    void ShowCall();                                           // opens the friend window
-    void HideCall();                                           // its OK button
+    void UseCall(int correctAnswer);         // the friend window, and the friend's mark on the answer
+    void CallImmediatly(int correctAnswer);  // fills the friend window with the question and letter
+    void UseSecondChance();                  // marks the second chance as armed
+    void UseReplaceQuestion();               // marks the replace lifeline as spent
+    void UseFreezeTimer();                   // spends the freeze and stops the ring
+    void ShowZal();                          // opens the audience window
+    void HideZal();                          // its OK button
+    void ShowCall();                         // opens the friend window
+    void HideCall();                         // its OK button
 
     // End of the game
     void ShowEndGameButton(bool showContinue);  // after a loss: the continue video's countdown, or the end controls
@@ -250,10 +250,10 @@ public:
     void HideEndGameButton();                   // the end game button: closes the controls and ends the game
     void HideEndGameButtons();                  // closes the end controls
     void ShowWin(bool loose, int wonMoney, bool fireworks, bool multiplayer);  // the end window with the amount
-    void HideWin();                             // closes the end window
-    void ActivateLikeButtons();                 // a new question may be rated
-    void HideLikeButtons(int like);             // the rating given, the other thumb faded
-    void ShowBadQuestionAlert(bool show);       // the window to report a bad question
+    void HideWin();                                                            // closes the end window
+    void ActivateLikeButtons();                                                // a new question may be rated
+    void HideLikeButtons(int like);        // the rating given, the other thumb faded
+    void ShowBadQuestionAlert(bool show);  // the window to report a bad question
 
 private:
     Routine AnimateMoney(int prevAmount, int targetAmount);

@@ -47,22 +47,22 @@ public:
     void PlayGameStart();                // the start jingle, then the first stage's loop
     // Acts whatever the sound switch says: a loop must never start after question 1 is answered.
     void StopSoundTick();
-    void PlayClick();                    // a button's click
-    void PlayClap();                     // applause for a game lost
-    void PlayRight();                    // the right-answer cue
-    void PlayWrong();                    // the wrong-answer cue
+    void PlayClick();                      // a button's click
+    void PlayClap();                       // applause for a game lost
+    void PlayRight();                      // the right-answer cue
+    void PlayWrong();                      // the wrong-answer cue
     void PlayChooseQuest(int questionNo);  // the cue of a locked-in answer, another one from question 6
     void PlayQuestionTick(int questNo, bool secondChance = false, bool originalMode = false);  // the stage's loop
-    void PlayOutOfTime();                // the clock ran out: the loop stops for the time-up cue
+    void PlayOutOfTime();                 // the clock ran out: the loop stops for the time-up cue
     void PlayNewQuestSound(int questNo);  // a new question's sound: none, the loop carries on
-    void PlayHint();                     // the cue of the fourth lifeline
-    void PlayHint50x50();                // the fifty-fifty cue
-    void PlayHintZal();                  // the audience cue
-    void StopHintZal();                  // cuts it short
-    void PlayHintCall();                 // the call cue
-    void StopHintCall();                 // cuts it short
-    void PlayWin();                      // the win fanfare
-    void StopGameSounds();               // stops the stage loop
+    void PlayHint();                      // the cue of the fourth lifeline
+    void PlayHint50x50();                 // the fifty-fifty cue
+    void PlayHintZal();                   // the audience cue
+    void StopHintZal();                   // cuts it short
+    void PlayHintCall();                  // the call cue
+    void StopHintCall();                  // cuts it short
+    void PlayWin();                       // the win fanfare
+    void StopGameSounds();                // stops the stage loop
 
 private:
     Routine SoundTick();

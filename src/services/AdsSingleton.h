@@ -57,9 +57,9 @@ public:
     static std::string GetDayString();
 
     // Network events
-    void HandleOnAdClosed();                // an interstitial closed: the next one loads
-    void HandleRewardBasedVideoRewarded();  // the main network's video earned its reward
-    void HandleRewardBasedVideoClosed();    // the video closed; unrewarded, its purpose is dropped
+    void HandleOnAdClosed();                   // an interstitial closed: the next one loads
+    void HandleRewardBasedVideoRewarded();     // the main network's video earned its reward
+    void HandleRewardBasedVideoClosed();       // the video closed; unrewarded, its purpose is dropped
     void HandleShowResult(ShowResult result);  // the second network's video ended: finished, skipped or failed
 
 private:

@@ -31,9 +31,9 @@ public:
     // The push application id of the stored edition; "" for a missing or unknown code.
     static std::string GetOneSignalId();
     // Diagnostics a scene control may call.
-    void PostPushToCurUser();  // a test notification to this device in 20 s
-    void RemoveAllPushes();    // clears the notifications shown
-    void DeleteUserData();     // logs the tags the service keeps for this device
+    void PostPushToCurUser();                     // a test notification to this device in 20 s
+    void RemoveAllPushes();                       // clears the notifications shown
+    void DeleteUserData();                        // logs the tags the service keeps for this device
     void ShowDebugText(const std::string& text);  // nothing: the status text has no place on screen
 
     // The universal full date-and-time text of an instant, in UTC:
