@@ -139,9 +139,11 @@ void ReplaceAll(std::string& s, const std::string& from, const std::string& to) 
 // has no command that lists the stores.
 const char* kStoredKeys[] = {
     // settings and prompts
-    "language", "sound", "animation", "insurance", "progressAnimation", "timeMode", "skin", "showSkin", "tutorialShown",
+    "language", "sound", "animation", "insurance", "progressAnimation", "timeMode", "skin", "tutorialShown",
     "launchDay", "usesTillShow", "significantEventsTillShow", "dontShowRate", "remindToShowRate", "remindInDays",
     "daysTillShow", "onesignalnew", "acceptedGDRP",
+    // skins owned
+    "showSkin", "blackSkin", "greenSkin", "pinkSkin", "blueSkin", "goldSkin",
     // statistics
     "firstQuest", "questAnswered", "rightQuestAnswered", "wrongQuestAnswered", "answeredAllFifteen", "playedGames",
     "numberOfLoosedGames", "numberOfLoosedFirstQuestGames", "numberOfDailyChallengesPlayed",
