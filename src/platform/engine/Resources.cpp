@@ -185,7 +185,7 @@ bool Resources::ReadWavHeader(const std::vector<uint8_t>& wav, AudioClip& clip) 
     if (!dataSize || channels == 0 || rate == 0 || blockAlign == 0) return false;
     clip.channels = channels;
     clip.frequency = static_cast<int>(rate);
-    const auto frames = *dataSize / blockAlign;  // whole frames: a partial one at the end is not played
+    const auto frames = *dataSize / blockAlign;  // whole frames; a partial one at the end does not count
     clip.length = static_cast<float>(static_cast<double>(frames) / rate);
     return true;
 }
