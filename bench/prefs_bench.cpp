@@ -120,7 +120,7 @@ void BM_KeyDerivation(benchmark::State& state) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape): a throw ends the run with its message
     // Repetitions of the stores and their baselines are shuffled together, so a slow patch of
     // the disk or the machine falls on both alike. A flag given on the command line wins.
     if (!bench::InitializeInterleaved(argc, argv)) return 1;

@@ -110,7 +110,7 @@ void BM_DatabaseRead(benchmark::State& state) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape): a throw ends the run with its message
     // The draw and its baseline take turns, so a slow patch of the machine falls on both.
     if (!bench::InitializeInterleaved(argc, argv)) return 1;
 

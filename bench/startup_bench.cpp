@@ -63,6 +63,7 @@ Run Spawn(const std::vector<std::string>& args) {
     posix_spawn_file_actions_addclose(&fa, pipeFd[0]);
     posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     auto start = std::chrono::steady_clock::now();

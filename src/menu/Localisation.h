@@ -34,6 +34,8 @@ private:
 
 // The dictionary's text keys, in the record's order; "answerThink" and "quotes" are the two
 // lists and sit between them where the dictionary has them.
+// The key tables are laid out by hand.
+// clang-format off
 #define VANTARO_DICTIONARY_TEXTS_1(X)                                                                   \
     X(newGame) X(recordsTable) X(soundOn) X(soundOff) X(money)
 #define VANTARO_DICTIONARY_TEXTS_2(X)                                                                   \
@@ -55,6 +57,7 @@ private:
     X(originalTitle) X(timeBasedTitle) X(rulesText8) X(rulesText9) X(progressAnimationOff)             \
     X(progressAnimationOn) X(statsTitle) X(totalAnswered) X(answeredRight) X(answeredWrong)            \
     X(rightPercent) X(gamesPlayed) X(gamesWon) X(totalMoneyWon) X(dailyPassed) X(level) X(levelUp)
+// clang-format on
 
 #define VANTARO_DICTIONARY_TEXTS(X) VANTARO_DICTIONARY_TEXTS_1(X) VANTARO_DICTIONARY_TEXTS_2(X) VANTARO_DICTIONARY_TEXTS_3(X)
 
@@ -91,9 +94,9 @@ public:
     std::shared_ptr<Font> montserratMedium;
     std::shared_ptr<Font> lato;
 
-    void Awake() override;
-    void Start() override;
-    void OnDestroy() override;
+    void Awake() override;      // the first copy stays and loads the fonts
+    void Start() override;      // loads the stored language's dictionary
+    void OnDestroy() override;  // forgets itself as the one the game reads
 
     // Reads the stored "language" and loads its dictionary.
     void CheckLocale();

@@ -21,26 +21,26 @@ public:
     bool canPress = true;  // false while a game runs
     AudioListener* audioListen = nullptr;
 
-    void Awake() override;
-    void Start() override;
+    void Awake() override;  // one touch at a time; confirms the encrypted store
+    void Start() override;  // shows today's daily attempts
 
-    void ChooseGameMode(const std::string& gameMode);
-    void NewGame();
-    void DailyChallenge();
+    void ChooseGameMode(const std::string& gameMode);  // a mode's button: starts a game of that mode
+    void NewGame();                                    // opens the game screen and starts a game, unless one runs
+    void DailyChallenge();  // spends one of today's attempts on the daily challenge, or shows none are left
     // The date of UTC now minus 7 h, "MM/dd/yyyy": the daily attempts roll over at 07:00 UTC.
     static std::string GetDayString();
     // Encrypted key of today's daily-challenge attempts, and the count with its default of 2.
     static std::string AttemptsKey();
-    static int GetTodayAttempts();
+    static int GetTodayAttempts();  // attempts left today
 
     // Another edition is installed from its store page; the running game keeps its language.
     void ChangeLanguage(const std::string& lang);
 
     // Settings switches: no effect while a game runs.
-    void SwitchSound();
-    void SwitchInsurance();
-    void SwitchTimeMode();
-    void SwitchProgressAnimation();
+    void SwitchSound();              // sound on or off, the listener with it
+    void SwitchInsurance();          // answer confirmation on or off
+    void SwitchTimeMode();           // the time setting, limited or unlimited
+    void SwitchProgressAnimation();  // the ladder window after each answer, or straight on
 
     // Closes the wrong-translation window once both fields are filled.
     void SendBadLocale();
@@ -48,5 +48,5 @@ public:
     void SubmitNewQuestion();
     // A tester's shortcut: a billion more in the bank.
     void TakeTenMills();
-    void OpenTTSScene();
+    void OpenTTSScene();  // opens the text-to-speech demonstration scene
 };

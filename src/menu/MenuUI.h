@@ -67,34 +67,34 @@ public:
     Animator* gameModsWindowAnimator = nullptr;
     Text* animationVariantText = nullptr;
 
-    void Start() override;
-    void OnEnable() override;
-    void OnDisable() override;
+    void Start() override;      // stores the settings' defaults on a first start and shows them
+    void OnEnable() override;   // follows the language: a change of edition refreshes the menu
+    void OnDisable() override;  // stops following it
 
-    void SetChallengeLifesText(int lifesNumber);
-    void ShowNoAttemptsWindow(bool show);
-    void WatchAdToGetAttempt();
-    void ShowLangMenu();
-    void HideLangMenu();
-    void ShowBadLocaleAlert(bool show);
-    void ShowSuggestQuestion(bool show);
-    void ShowSettingsWindow(bool show);
-    void ShowGameModsWindow(bool show);
+    void SetChallengeLifesText(int lifesNumber);  // the daily challenge's attempts left today
+    void ShowNoAttemptsWindow(bool show);         // no attempt left: the window, with a video for one more when ready
+    void WatchAdToGetAttempt();                   // plays that video
+    void ShowLangMenu();                          // the edition list, when the menu takes taps
+    void HideLangMenu();                          // closes it
+    void ShowBadLocaleAlert(bool show);           // the form to report a bad translation, emptied
+    void ShowSuggestQuestion(bool show);          // the form to suggest a question, emptied
+    void ShowSettingsWindow(bool show);           // the settings window
+    void ShowGameModsWindow(bool show);           // the choice of mode before a game
     // The background effect may change at any time, also during a game.
-    void SwitchAnimationVariant();
+    void SwitchAnimationVariant();  // snow, confetti, none in turn; stored
 
-    void LoadSound();
-    void LoadInsurance();
-    void LoadTimeMode();
-    void LoadProgressAnimation();
-    void SetAnimationVariantText();
-    void ShowHighscore();
-    void ShowLevel();
+    void LoadSound();                // the sound setting's text
+    void LoadInsurance();            // the answer confirmation setting's text
+    void LoadTimeMode();             // the time mode setting's text
+    void LoadProgressAnimation();    // the ladder animation setting's text
+    void SetAnimationVariantText();  // the background effect's text
+    void ShowHighscore();            // the bank: all the money won
+    void ShowLevel();                // the level and the experience bar
     // Refreshes what depends on the language and on the last game: flags, settings texts,
     // bank, level and currency.
     void LoadLangValue();
-    void StartMP();
-    void ExitGame();
+    void StartMP();   // the multiplayer button: looks for a quick match
+    void ExitGame();  // the quit button
 
 private:
     int langChangeToken_ = 0;

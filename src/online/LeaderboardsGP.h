@@ -68,64 +68,64 @@ public:
     Animator* winnerAnimator = nullptr;
     GameObject* playersZone = nullptr;
 
-    void Awake() override;
-    void Start() override;
-    void OnDestroy() override;
+    void Awake() override;      // the first copy becomes the one the game talks to
+    void Start() override;      // activates the platform and signs in
+    void OnDestroy() override;  // forgets itself as the one the game talks to
 
     // Session and leaderboards
-    void LogIn();
-    bool IsSignedIn() const;
-    void OnShowLeaderBoard();
-    void ShowDailyLeaderBoard();
-    void ShowOriginalLeaderBoard();
-    void ShowTimeBasedLeaderBoard();
-    void OnAddScoreToLeaderBorad(int64_t scoreToAdd);
-    void OnAddScoreToDailyLeaderBorad(int64_t scoreToAdd);
-    void OnAddScoreToOriginalLeaderBoard(int64_t scoreToAdd);
-    void OnAddScoreToTimeBasedLeaderBoard(int64_t scoreToAdd);
-    void OnLogOut();
+    void LogIn();                                               // asks the platform to sign the player in
+    bool IsSignedIn() const;                                    // whether a player is signed in
+    void OnShowLeaderBoard();                                   // all the boards, or the sign-in alert when signed out
+    void ShowDailyLeaderBoard();                                // the daily challenge's board
+    void ShowOriginalLeaderBoard();                             // the original mode's board
+    void ShowTimeBasedLeaderBoard();                            // the time mode's board
+    void OnAddScoreToLeaderBorad(int64_t scoreToAdd);           // submits the bank (all winnings) to the main board
+    void OnAddScoreToDailyLeaderBorad(int64_t scoreToAdd);      // submits the daily total
+    void OnAddScoreToOriginalLeaderBoard(int64_t scoreToAdd);   // submits the original mode's total
+    void OnAddScoreToTimeBasedLeaderBoard(int64_t scoreToAdd);  // submits the time mode's total
+    void OnLogOut();                                            // signs the player out
     void ShowGCAlert();  // the sign-in alert, for features that need a signed-in player
-    void HideGCAlert();
-    void ShowWeeklyWindow(bool show);
-    void ShowDailyWindow(bool show);
-    void getWeeklyTop();
-    void getLocalPlayerScore();
+    void HideGCAlert();  // its close button
+    void ShowWeeklyWindow(bool show);  // the weekly top window, emptied and filled again when it opens
+    void ShowDailyWindow(bool show);   // the same window, from the daily challenge's button
+    void getWeeklyTop();               // fetches the week's top five into the window
+    void getLocalPlayerScore();        // fetches the player's own rank and score into the window
 
     // The match
-    void CreateQuickGame();
-    void CloseConnection();
-    void ShowErrorConnection();
-    void LeaveMultiplayerGame();
-    void ExitToMenu();
-    void LoadGameMultiplayerUI();
-    std::string GetMyParticipantId() const;
-    void CheckIfAllPlayersReady();
-    void SendRandomNumber();
-    void AddRandomNumber(int number);
-    void CheckIfMasterExist();
-    void ChooseQuestion();
-    void ShowQuestById(int questId);
-    void PlayerAnswered(const std::string& participantId, bool localPlayer);
-    void CheckAnswer();
-    void PlayerAnswerChecked(bool rightAnswer, const std::string& participantId);
-    void AnimateLifelineUse(int lifelineNo, const std::string& participantId);
-    void ChangePlayerAvatarUponQuit(const std::string& participantId);
-    void ResetPlayerStatusUI();
-    void SavePlayerTimerValue(const std::string& participantId);
-    void ContinueAfterWin();
-    void LeaveAfterWin();
-    void ClearDebugMultiplayerText();
-    void DebugMultiplayerText(const std::string& debugText);
+    void CreateQuickGame();                  // starts the search for a quick match; signed out, the sign-in alert
+    void CloseConnection();                  // cancels the search and closes the connecting window
+    void ShowErrorConnection();              // the connection failed: the search ends
+    void LeaveMultiplayerGame();             // leaves the match's room
+    void ExitToMenu();                       // from the match back to the menu
+    void LoadGameMultiplayerUI();            // builds the match screen with the players' slots
+    std::string GetMyParticipantId() const;  // this device's player in the room
+    void CheckIfAllPlayersReady();           // every player ready: the election of the master starts
+    void SendRandomNumber();                 // draws this player's election number and sends it
+    void AddRandomNumber(int number);        // another player's election number
+    void CheckIfMasterExist();               // a master gone from the room is elected again
+    void ChooseQuestion();                   // the master picks the next question, or the last player's window shows
+    void ShowQuestById(int questId);         // shows the question the master picked
+    void PlayerAnswered(const std::string& participantId, bool localPlayer);  // counts a locked-in answer
+    void CheckAnswer();  // everyone answered: this device checks its own answer
+    void PlayerAnswerChecked(bool rightAnswer, const std::string& participantId);  // another player's result
+    void AnimateLifelineUse(int lifelineNo, const std::string& participantId);     // another player's lifeline
+    void ChangePlayerAvatarUponQuit(const std::string& participantId);             // marks a player's slot as gone
+    void ResetPlayerStatusUI();                                   // hides every player's status icon before a question
+    void SavePlayerTimerValue(const std::string& participantId);  // a player showed the question; nothing is kept
+    void ContinueAfterWin();                                      // the last player goes on alone
+    void LeaveAfterWin();                                         // the last player leaves with the prize
+    void ClearDebugMultiplayerText();                             // empties the menu's match status text
+    void DebugMultiplayerText(const std::string& debugText);      // adds a line to that text
 
-    // Match messages
-    void SendReady();
-    void SendQuestionNo(int questionNo);
-    void SendTimerStarted();
-    void SendUsedLifeline(int lifelineNo);
-    void SendAnswered();
-    void SendToCheckAnswers();
-    void SendAnswerChecked(bool answeredRight);
-    void SendMaster();
+    // Match messages, to every other player in the room
+    void SendReady();                            // this device has joined the room
+    void SendQuestionNo(int questionNo);         // the master's pick, by question id
+    void SendTimerStarted();                     // this device shows the question
+    void SendUsedLifeline(int lifelineNo);       // this player used lifeline 1 to 4
+    void SendAnswered();                         // this player locked in an answer
+    void SendToCheckAnswers();                   // the master counted every answer: check yours
+    void SendAnswerChecked(bool answeredRight);  // this player's verdict
+    void SendMaster();                           // announces this device as the master
 
 private:
     void ReportScore(int64_t score, const std::string& boardId);

@@ -42,19 +42,19 @@ public:
 
     static constexpr std::array<int, 7> kRewards = {500, 1000, 2000, 3000, 100000, 400000, 1500000};
 
-    void Start() override;
+    void Start() override;  // starts the menu's countdown to the next reward
 
     // Opens the window and returns true when a reward is due.
     bool CheckForReward();
-    void CheckReward();
-    void ShowReward();
+    void CheckReward();  // CheckForReward, for a button
+    void ShowReward();   // the window with the streak's amounts, today's on offer and the days after faded
     // The window's video button: hidden at once, it comes back only with the next opening.
     void ShowAdForDouble();
     // Once per opening, and only while a reward is on offer; the ad controller calls it.
     void DoubleReward();
     // Books the reward on offer and closes the window; a second tap books nothing.
     void TakeReward();
-    Routine StartTimer();
+    Routine StartTimer();  // refreshes the countdown text every minute
     // Stops the countdown and starts it again, so the text is refreshed at once.
     void RestartTimer();
 

@@ -75,8 +75,8 @@ public:
 
     float xpConst = 5.0f;
 
-    void Awake() override;
-    void OnDestroy() override;
+    void Awake() override;      // the first copy stays and reads the counters; later copies go
+    void OnDestroy() override;  // forgets itself as the one the game reports to
 
     // After each checked answer; questNo counts the questions passed, this one included when right.
     void AddAnsweredQuest(bool answeredRight, int questNo);
@@ -87,18 +87,18 @@ public:
     // True when the level-up window opens; its close continues the end of the game.
     bool CheckForNewLevel();
 
-    int64_t GetXPForLevel(int levelNo) const;
-    int GetCurrentLevel() const;
-    float GetXPPartValue() const;
+    int64_t GetXPForLevel(int levelNo) const;  // the experience a level starts at
+    int GetCurrentLevel() const;               // the level of the stored experience, at least 1
+    float GetXPPartValue() const;              // how far into the current level, 0 to 1, for the menu's bar
 
     // Windows
-    void ShowStatsWindow(bool show);
-    void ShowLevelAlertWindow(bool show);
-    void ShowNewLevelAnimation();
-    void ShowAchievements();
+    void ShowStatsWindow(bool show);       // the statistics window, filled from the counters
+    void ShowLevelAlertWindow(bool show);  // the level-up window; closing it opens the end window
+    void ShowNewLevelAnimation();          // the new level's number, a second after the window opens
+    void ShowAchievements();               // the platform's achievements, or the sign-in alert
 
-    void LoadStats();
-    void SaveAllStats();
+    void LoadStats();     // the counters and the level from the stores
+    void SaveAllStats();  // writes every counter and saves
 
 private:
     void ReportAchievement(const std::string& id);

@@ -20,6 +20,8 @@ class Text;
 
 // Skins in the order their sets are declared, and the roles of each set.
 #define VANTARO_SKIN_SETS(X) X(show) X(purple) X(black) X(blue) X(gold) X(green) X(pink)
+// The role tables are laid out by hand.
+// clang-format off
 #define VANTARO_SKIN_PICTURES(X, skin)                                                                     \
     X(skin, BgImage) X(skin, AlertBackImage) X(skin, AlertButtonImage) X(skin, WhiteButton)                \
     X(skin, AnswerButtonImage) X(skin, AnswerButtonGreenImage) X(skin, AnswerButtonGreyImage)              \
@@ -29,6 +31,7 @@ class Text;
     X(skin, TextColor) X(skin, WhiteButtonTextColor) X(skin, AudienceVoteFrontColor)                       \
     X(skin, AudienceVoteBackColor) X(skin, ElipseColor) X(skin, TableDividerColor) X(skin, TimerColor)     \
     X(skin, TimerBackColor) X(skin, RateStarsColor)
+// clang-format on
 // The skins sold in the window, in the window's order.
 #define VANTARO_SHOP_SKINS(X) X(show) X(black) X(green) X(pink) X(blue) X(gold)
 
@@ -104,17 +107,17 @@ public:
     GameObject* goldChoosenImage = nullptr;
     Text* goldPriceText = nullptr;
 
-    void Start() override;
+    void Start() override;  // applies the stored skin at start
 
     // Stores and applies a skin; a name outside the table applies the purple set.
     void SetSkin(const std::string& skinName, bool setSkinMenu);
-    void SetSkinButton(const std::string& skinName);
+    void SetSkinButton(const std::string& skinName);  // a choose button: applies an owned skin and refreshes the shop
     // Buys a skin the money strictly exceeds the price of; an owned skin costs nothing more.
     void BuySkin(const std::string& skinName);
-    void ShowSkinMenu();
-    void HideSkinMenu();
-    void SetSkinMenu();
-    void ClearSkinMenu();
+    void ShowSkinMenu();   // opens the shop with the player's money
+    void HideSkinMenu();   // closes the shop; its buttons reset once it is out of sight
+    void SetSkinMenu();    // each skin's price and its buy, choose or chosen mark
+    void ClearSkinMenu();  // every buy and choose button back for the next opening
 
 private:
     struct SkinSet {

@@ -190,70 +190,70 @@ public:
     Coroutine showButtonsCoroutine;  // the continue offer's countdown
 
     // The panel
-    void ShowGame(bool multiplayer);
-    void CanShowAnim();
-    void GoMenu();
-    void Start() override;
-    void ShowTutorial(bool show);
-    void ShowDailyChallengeNotice(bool show);
-    void ShowMenuMoneyButtons(bool show);
+    void ShowGame(bool multiplayer);  // opens the game screen, with the first-time tutorial or the daily notice
+    void CanShowAnim();               // three seconds in: question entries animate and the chosen effect falls
+    void GoMenu();                    // abandons the game and goes back to the menu
+    void Start() override;            // the tutorial and the confirmation pop-up start hidden
+    void ShowTutorial(bool show);     // closing the first-time tutorial starts the first question's clock
+    void ShowDailyChallengeNotice(bool show);  // the daily challenge's rules
+    void ShowMenuMoneyButtons(bool show);      // whether the menu, take-money and tutorial buttons take taps
 
     // Question and answers
-    void SetQuestionNo(int questNo);
+    void SetQuestionNo(int questNo);  // "n / 15" (or "/ 12") and the rung's prize
     void ShowQuestion(const std::string& question, const std::string& answer1, const std::string& answer2,
-                      const std::string& answer3, const std::string& answer4);
-    void ShowRightAnswersPercent(int rightPercent);
-    void ActivateButtons(bool activate, int exceptBtnNo, bool activateStayAnimation);
-    void HighlightAnswer(int answerNo, int secondAnswer);
-    void ShowCheckAnswer(int choosenAnswer, int rightAnswer, bool secondChance);
-    void ShowInsurancePopup(bool show);
-    void InsuranceClosed();
-    void SetScore(int score);
+                      const std::string& answer3, const std::string& answer4);  // the texts, with their entry
+    void ShowRightAnswersPercent(int rightPercent);  // how many players answered this question right
+    void ActivateButtons(bool activate, int exceptBtnNo, bool activateStayAnimation);  // answers on or off, but one
+    void HighlightAnswer(int answerNo, int secondAnswer);  // the chosen answer lit, the others locked
+    void ShowCheckAnswer(int choosenAnswer, int rightAnswer, bool secondChance);  // the right one green, a wrong red
+    void ShowInsurancePopup(bool show);  // "is that your final answer?" when confirmation is on
+    void InsuranceClosed();              // the player said no: answers and controls take taps again
+    void SetScore(int score);            // the prize shown at the top
 
     // Timer
-    void SetTimer(int seconds, int allSeconds);
-    void SetUnlimitedTimer();
-    void SetTimerStay();
-    void ShowTimer(bool multiplayer);
-    void ShowSafeIcon(int curQuestNo);
+    void SetTimer(int seconds, int allSeconds);  // seconds left, and the ring's share of the whole
+    void SetUnlimitedTimer();                    // the ring full with "∞" for modes without a clock
+    void SetTimerStay();                         // the ring back to rest after a freeze
+    void ShowTimer(bool multiplayer);            // the match's clock, the daily and time clock, or the mode icon
+    void ShowSafeIcon(int curQuestNo);           // marks the safe rungs
 
     // Prize ladder and take-money alert
-    void ShowProgress(bool animated, bool questionAnswered, bool multiplayer);
-    void ShowMoneyProgress();
-    void SetDividers(int curQuestNo, bool animated, bool multiplayer);
-    void ContinueGame();
-    void HideProgress();
-    void ShowMoneyAlert(int moneyTake);
-    void HideMoneyAlert();
-    void HideAllWindows();
+    void ShowProgress(bool animated, bool questionAnswered, bool multiplayer);  // the ladder after a right answer
+    void ShowMoneyProgress();  // the ladder window from its button, mid-question
+    void SetDividers(int curQuestNo, bool animated, bool multiplayer);  // prize and safe amount, counted up if animated
+    void ContinueGame();                 // the ladder's continue button: on to the next question
+    void HideProgress();                 // closes the ladder window if it is open
+    void ShowMoneyAlert(int moneyTake);  // "do you want to take … and end the game?"
+    void HideMoneyAlert();               // closes that alert and the ladder under it
+    void HideAllWindows();               // closes every window over the game before the end
 
     // Lifelines
-    void ActivateHintsButton();
-    void HideLifelinesOnAnswers();
-    void ShowLifeLines(bool show);
-    void SetChanceButtonSprite(const std::string& gameMode);
-    void UseFiftyFifty(int correctAnswer);
-    void UseZal(int aPercent, int bPercent, int cPercent, int dPercent);
-    void UseCall(int correctAnswer);
-    void CallImmediatly(int correctAnswer);
-    void UseSecondChance();
-    void UseReplaceQuestion();
-    void UseFreezeTimer();
-    void ShowZal();
-    void HideZal();
-    void ShowCall();
-    void HideCall();
+    void ActivateHintsButton();                               // all four lifelines unused again for a new game
+    void HideLifelinesOnAnswers();                            // clears the audience and friend marks from the answers
+    void ShowLifeLines(bool show);                            // the daily challenge plays without them
+    void SetChanceButtonSprite(const std::string& gameMode);  // the fourth lifeline's picture for the mode
+    void UseFiftyFifty(int correctAnswer);                    // two wrong answers slide off
+    void UseZal(int aPercent, int bPercent, int cPercent, int dPercent);  // the audience window and its bars
+    void UseCall(int correctAnswer);         // the friend window, and the friend's mark on the answer
+    void CallImmediatly(int correctAnswer);  // fills the friend window with the question and letter
+    void UseSecondChance();                  // marks the second chance as armed
+    void UseReplaceQuestion();               // marks the replace lifeline as spent
+    void UseFreezeTimer();                   // spends the freeze and stops the ring
+    void ShowZal();                          // opens the audience window
+    void HideZal();                          // its OK button
+    void ShowCall();                         // opens the friend window
+    void HideCall();                         // its OK button
 
     // End of the game
-    void ShowEndGameButton(bool showContinue);
-    void ShowEndButtons();
-    void HideEndGameButton();
-    void HideEndGameButtons();
-    void ShowWin(bool loose, int wonMoney, bool fireworks, bool multiplayer);
-    void HideWin();
-    void ActivateLikeButtons();
-    void HideLikeButtons(int like);
-    void ShowBadQuestionAlert(bool show);
+    void ShowEndGameButton(bool showContinue);  // after a loss: the continue video's countdown, or the end controls
+    void ShowEndButtons();                      // the end game, bad question and rating controls
+    void HideEndGameButton();                   // the end game button: closes the controls and ends the game
+    void HideEndGameButtons();                  // closes the end controls
+    void ShowWin(bool loose, int wonMoney, bool fireworks, bool multiplayer);  // the end window with the amount
+    void HideWin();                                                            // closes the end window
+    void ActivateLikeButtons();                                                // a new question may be rated
+    void HideLikeButtons(int like);        // the rating given, the other thumb faded
+    void ShowBadQuestionAlert(bool show);  // the window to report a bad question
 
 private:
     Routine AnimateMoney(int prevAmount, int targetAmount);

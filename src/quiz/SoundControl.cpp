@@ -128,7 +128,7 @@ void SoundControl::PlayQuestionTick(int questNo, bool secondChance, bool origina
     bool chosen = true;
     if (questNo >= 2 && questNo <= 5) clip = question1_5;
     else if (questNo >= 6 && questNo <= 10) clip = question6_10;
-    else if (questNo == 11) clip = question11_15;
+    else if (questNo == 11) clip = question11_15;  // NOLINT(bugprone-branch-clone): the chain follows the ladder
     else if (questNo == 12) clip = originalMode ? question15 : question11_15;
     else if (!originalMode && questNo >= 13 && questNo <= 14) clip = question11_15;
     else if (!originalMode && questNo == 15) clip = question15;

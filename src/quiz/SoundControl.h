@@ -41,28 +41,28 @@ public:
     Coroutine soundTickCoroutine;  // the start jingle's routine, empty until the first jingle
     bool soundOn = true;
 
-    void Start() override;
+    void Start() override;  // reads the sound switch: only an explicit "off" mutes
 
-    void SetSound(bool soundActivated);
-    void PlayGameStart();
+    void SetSound(bool soundActivated);  // the menu's sound switch
+    void PlayGameStart();                // the start jingle, then the first stage's loop
     // Acts whatever the sound switch says: a loop must never start after question 1 is answered.
     void StopSoundTick();
-    void PlayClick();
-    void PlayClap();
-    void PlayRight();
-    void PlayWrong();
-    void PlayChooseQuest(int questionNo);
-    void PlayQuestionTick(int questNo, bool secondChance = false, bool originalMode = false);
-    void PlayOutOfTime();
-    void PlayNewQuestSound(int questNo);
-    void PlayHint();
-    void PlayHint50x50();
-    void PlayHintZal();
-    void StopHintZal();
-    void PlayHintCall();
-    void StopHintCall();
-    void PlayWin();
-    void StopGameSounds();
+    void PlayClick();                      // a button's click
+    void PlayClap();                       // applause for a game lost
+    void PlayRight();                      // the right-answer cue
+    void PlayWrong();                      // the wrong-answer cue
+    void PlayChooseQuest(int questionNo);  // the cue of a locked-in answer, another one from question 6
+    void PlayQuestionTick(int questNo, bool secondChance = false, bool originalMode = false);  // the stage's loop
+    void PlayOutOfTime();                 // the clock ran out: the loop stops for the time-up cue
+    void PlayNewQuestSound(int questNo);  // a new question's sound: none, the loop carries on
+    void PlayHint();                      // the cue of the fourth lifeline
+    void PlayHint50x50();                 // the fifty-fifty cue
+    void PlayHintZal();                   // the audience cue
+    void StopHintZal();                   // cuts it short
+    void PlayHintCall();                  // the call cue
+    void StopHintCall();                  // cuts it short
+    void PlayWin();                       // the win fanfare
+    void StopGameSounds();                // stops the stage loop
 
 private:
     Routine SoundTick();

@@ -34,33 +34,33 @@ public:
 
     AdsSingleton();
     ~AdsSingleton() override;
-    void Awake() override;
-    void Start() override;
-    void OnDestroy() override;
+    void Awake() override;      // picks the edition's ad ids; the first copy stays
+    void Start() override;      // starts both networks, the banner, then loads a video and an interstitial
+    void OnDestroy() override;  // lets go of the ads and their handlers
 
-    void SetIds();
-    void RequestBanner();
-    void RequestInterstitial();
-    void RequestRewardedVideo();
+    void SetIds();                // the edition's ad ids, from the stored language
+    void RequestBanner();         // the banner at the bottom (none on a few phone models)
+    void RequestInterstitial();   // loads the next interstitial
+    void RequestRewardedVideo();  // loads a rewarded video on the main network
 
-    bool CanShowRewardedAd();
-    void ShowRewardedAd();
-    void ShowRewardedAdToContinueGame();
-    void ShowRewardedAdForDoubleReward();
-    void ShowRewardedAdForAttempt();
-    void ShowInterstatial();
-    void ShowVideoAd();
-    bool TimeToShowInterstitial();
-    bool TimeToShowVideo();
+    bool CanShowRewardedAd();              // a rewarded video is ready on either network
+    void ShowRewardedAd();                 // a rewarded video with nothing to earn, between games
+    void ShowRewardedAdToContinueGame();   // a video that buys another try at the lost question
+    void ShowRewardedAdForDoubleReward();  // a video that doubles the daily reward
+    void ShowRewardedAdForAttempt();       // a video that gives one more daily challenge attempt
+    void ShowInterstatial();               // an interstitial, or the second network's video
+    void ShowVideoAd();                    // the second network's video, when ready
+    bool TimeToShowInterstitial();         // the minutes part (hours not counted) since the last one is past 1
+    bool TimeToShowVideo();                // never, for now
 
     // The day string of the daily challenge's attempts, as the menu counts them.
     static std::string GetDayString();
 
     // Network events
-    void HandleOnAdClosed();
-    void HandleRewardBasedVideoRewarded();
-    void HandleRewardBasedVideoClosed();
-    void HandleShowResult(ShowResult result);
+    void HandleOnAdClosed();                   // an interstitial closed: the next one loads
+    void HandleRewardBasedVideoRewarded();     // the main network's video earned its reward
+    void HandleRewardBasedVideoClosed();       // the video closed; unrewarded, its purpose is dropped
+    void HandleShowResult(ShowResult result);  // the second network's video ended: finished, skipped or failed
 
 private:
     enum class Purpose { None, ContinueGame, Reward, Attempt };

@@ -16,22 +16,23 @@ public:
     std::string getQuestURL = "/call-back/admin.php";
     std::string suggestQuestURL = "/call-back/userquestions.php";
 
-    void Awake() override;
-    void OnDestroy() override;
+    void Awake() override;      // becomes the one the game reports to
+    void OnDestroy() override;  // forgets itself as that one
 
     // Uploads run on this component, so they outlive the window that asked for them.
-    void SendBadQuestion(const std::string& comment, int questionId);
+    void SendBadQuestion(const std::string& comment, int questionId);  // posts the player's complaint
+    // Posts the player's question suggestion with its language.
     void SuggestQuestion(const std::string& quest, const std::string& rightAnswer, const std::string& wrongAnswer1,
                          const std::string& wrongAnswer2, const std::string& wrongAnswer3);
 
-    // Usage events
-    void QuestLiked(int questId, int like);
-    void SendQuestionPassed(int questionNo);
-    void SendUsedClue(const std::string& clue);
-    void SendSeenAllQuestions(int difficulty);
-    void SendGameModeStart(const std::string& gameMode);
-    void SendShareFb();
-    void SendEnterApp();
+    // Usage events: the moments worth counting; nothing is recorded yet
+    void QuestLiked(int questId, int like);               // a question rated up (1) or down (0)
+    void SendQuestionPassed(int questionNo);              // a question answered right, by its rung
+    void SendUsedClue(const std::string& clue);           // a lifeline used, by name
+    void SendSeenAllQuestions(int difficulty);            // every question of a rung has been asked
+    void SendGameModeStart(const std::string& gameMode);  // a game of a mode started
+    void SendShareFb();                                   // the result shared
+    void SendEnterApp();                                  // the game opened
 
     // An address as posted: a relative one is put after the server's base address.
     static std::string ResolveUrl(const std::string& url);

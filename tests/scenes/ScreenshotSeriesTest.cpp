@@ -187,8 +187,10 @@ struct ScreenshotSeries : RenderFixture {
         int x0 = std::max(0, int(r.x * s)), y0 = std::max(0, int(r.y * s));
         int x1 = std::min(surface->w, int((r.x + r.width) * s)), y1 = std::min(surface->h, int((r.y + r.height) * s));
         for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                n += (a[size_t(y * stride + x)] & 0xFFFFFF) != (b[size_t(y * stride + x)] & 0xFFFFFF);
+            for (int x = x0; x < x1; ++x) {
+                size_t at = size_t(y) * size_t(stride) + size_t(x);
+                n += (a[at] & 0xFFFFFF) != (b[at] & 0xFFFFFF);
+            }
         return n;
     }
 };
@@ -354,6 +356,7 @@ TEST_F(ScreenshotSeries, TheLongestTextsOfAllEditionsFitTheirBoxesOnAPhone) {
     Frame();
     auto with = Pixels();
     std::vector<std::string> saved;
+    saved.reserve(boxes.size());
     for (auto& [path, t] : boxes) saved.push_back(std::exchange(t->text, ""));
     Frame();
     auto without = Pixels();

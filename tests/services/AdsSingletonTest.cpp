@@ -269,7 +269,7 @@ TEST_F(AdsSingletonTest, TheConsoleScriptsFillOutcomesAndReadsWhatWasShown) {
     AddAdsFakeConsole();
     const ConsoleHandler* console = ConsoleExtensions::Fake("ads");
     ASSERT_NE(console, nullptr);
-    auto run = [&](Strings args) { return (*console)(args); };
+    auto run = [&](const Strings& args) { return (*console)(args); };
     EXPECT_EQ(run({"shown"}).value, nlohmann::ordered_json(Strings{"banner"}));
     EXPECT_FALSE(run({"finish"}).ok);  // nothing showing
     EXPECT_FALSE(run({"rewarded", "maybe"}).ok);

@@ -27,7 +27,8 @@ std::string Color::ToHex() const {
     auto byte = [](float f) {
         if (f < 0) f = 0;
         if (f > 1) f = 1;
-        return unsigned(f * 255.0f + 0.5f);
+        // Clamped to [0, 1], so adding a half rounds half up; lround would move a few pinned colours.
+        return unsigned(f * 255.0f + 0.5f);  // NOLINT(bugprone-incorrect-roundings)
     };
     char buf[16];
     std::snprintf(buf, sizeof buf, "#%02x%02x%02x%02x", byte(r), byte(g), byte(b), byte(a));

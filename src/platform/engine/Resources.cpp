@@ -185,7 +185,8 @@ bool Resources::ReadWavHeader(const std::vector<uint8_t>& wav, AudioClip& clip) 
     if (!dataSize || channels == 0 || rate == 0 || blockAlign == 0) return false;
     clip.channels = channels;
     clip.frequency = static_cast<int>(rate);
-    clip.length = static_cast<float>(static_cast<double>(*dataSize / blockAlign) / rate);
+    const auto frames = *dataSize / blockAlign;  // whole frames; a partial one at the end does not count
+    clip.length = static_cast<float>(static_cast<double>(frames) / rate);
     return true;
 }
 

@@ -82,7 +82,7 @@ Coroutine RoutineScheduler::Start(Component* owner, Routine routine) {
 }
 
 Coroutine RoutineScheduler::Restart(Component* owner, const Coroutine& kept) {
-    auto s = kept.state();
+    const auto& s = kept.state();
     if (!s || s->finished()) return kept;
     if (s->running) return kept;
     s->owner = owner;
@@ -93,7 +93,8 @@ Coroutine RoutineScheduler::Restart(Component* owner, const Coroutine& kept) {
 }
 
 void RoutineScheduler::Stop(const Coroutine& c) {
-    auto s = c.state();
+    // A copy: it keeps the state alive while the list lets go of it.
+    auto s = c.state();  // NOLINT(performance-unnecessary-copy-initialization)
     if (!s) return;
     s->running = false;
     std::erase(running_, s);

@@ -57,7 +57,8 @@ constexpr double kSlack = 1e-7;
 struct World::DispatchScope {
     World& w;
     explicit DispatchScope(World& world) : w(world) { ++w.dispatchDepth_; }
-    ~DispatchScope() {
+    // A load reports failure by its result; a throw here would end the program, as it should.
+    ~DispatchScope() {  // NOLINT(bugprone-exception-escape)
         if (--w.dispatchDepth_ != 0 || w.inFrame_ || w.batching_) return;
         w.FlushDestruction();
         if (!w.pendingScene_.empty()) {

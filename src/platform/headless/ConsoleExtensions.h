@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+// NOLINTNEXTLINE(bugprone-exception-escape): the throw it sees is inside the JSON library's noexcept move
 struct ConsoleReply {
     bool ok = true;
     nlohmann::ordered_json value;

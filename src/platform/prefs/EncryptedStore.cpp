@@ -27,7 +27,7 @@ std::array<unsigned char, 32> PairDigest(const std::string& password, const std:
 std::string IntPlaintext(int value) {
     uint32_t u = static_cast<uint32_t>(value);
     std::string p(5, kIntTag);
-    for (int i = 0; i < 4; ++i) p[size_t(1 + i)] = static_cast<char>((u >> (8 * i)) & 0xFF);
+    for (size_t i = 0; i < 4; ++i) p[1 + i] = static_cast<char>((u >> (8 * i)) & 0xFF);
     return p;
 }
 }  // namespace
@@ -87,7 +87,7 @@ int EncryptedStore::GetInt(const std::string& key, int defaultValue) const {
     auto p = Read(key);
     if (!p || (*p)[0] != kIntTag || p->size() != 5) return defaultValue;
     uint32_t u = 0;
-    for (int i = 0; i < 4; ++i) u |= uint32_t(static_cast<unsigned char>((*p)[size_t(1 + i)])) << (8 * i);
+    for (size_t i = 0; i < 4; ++i) u |= uint32_t(static_cast<unsigned char>((*p)[1 + i])) << (8 * i);
     return static_cast<int>(u);
 }
 

@@ -669,7 +669,7 @@ const char* MiddleBoundary(std::string_view text) {
 
 // From this size on, a second thread finds the records of the text's second half while the
 // first half is read; the records are all built on the calling thread.
-constexpr size_t kSplitSize = 512 * 1024;
+constexpr size_t kSplitSize = size_t(512) * 1024;
 
 }  // namespace
 

@@ -335,6 +335,8 @@ Taps MakeTaps(int from, int to) {
 
 // ARGB8888 straight alpha in, ARGB8888 straight alpha out, tinted; filtered with
 // premultiplied colours so transparent pixels do not darken the edges.
+// Positive here, so adding a half rounds half up, as the pinned pictures were made.
+// NOLINTNEXTLINE(bugprone-incorrect-roundings)
 Uint32 Channel(float v) { return v <= 0 ? 0 : v >= 255 ? 255 : Uint32(v + 0.5f); }
 
 SDL_Surface* Resample(SDL_Surface* src, int width, int height, uint32_t tint, bool& opaque) {
@@ -351,7 +353,7 @@ SDL_Surface* Resample(SDL_Surface* src, int width, int height, uint32_t tint, bo
         float* m = &rows[(size_t(y) % ring) * size_t(width) * 4];
         if (held[size_t(y) % ring] == y) return m;
         held[size_t(y) % ring] = y;
-        auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + y * src->pitch);
+        auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + ptrdiff_t(y) * src->pitch);
         for (int x = 0; x < width; ++x, m += 4) {
             float a = 0, r = 0, g = 0, b = 0;
             const float* w = &tx.weights[size_t(x) * size_t(tx.stride)];
@@ -370,7 +372,7 @@ SDL_Surface* Resample(SDL_Surface* src, int width, int height, uint32_t tint, bo
     opaque = true;
     std::vector<const float*> taps(ring);
     for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch);
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + ptrdiff_t(y) * out->pitch);
         const float* w = &ty.weights[size_t(y) * size_t(ty.stride)];
         int count = ty.count[size_t(y)];
         for (int k = 0; k < count; ++k) taps[size_t(k)] = across(ty.first[size_t(y)] + k);

@@ -330,8 +330,8 @@ void Composite(SDL_Surface* run, SDL_Surface* dst, int dx, int dy) {
     for (int y = 0; y < run->h; ++y) {
         int ty = dy + y;
         if (ty < 0 || ty >= dst->h) continue;
-        auto* src = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(run->pixels) + y * run->pitch);
-        auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + ty * dst->pitch);
+        auto* src = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(run->pixels) + ptrdiff_t(y) * run->pitch);
+        auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + ptrdiff_t(ty) * dst->pitch);
         for (int x = 0; x < run->w; ++x) {
             int tx = dx + x;
             if (tx < 0 || tx >= dst->w) continue;
@@ -413,6 +413,7 @@ std::vector<std::string> TextRenderer::GlyphFonts(const std::string& utf8, const
     if (!Init(error)) return out;
     std::vector<Face> faces = Faces(font, style, true);
     std::vector<TTF_Font*> probes;
+    probes.reserve(faces.size());
     for (auto& f : faces) probes.push_back(OpenFont(f, 16));
     for (int f : PickFaces(Decode(utf8), probes)) out.push_back(faces[size_t(f)].file);
     return out;
@@ -442,6 +443,7 @@ RenderedText TextRenderer::Build(const Text& text, int rectWidth, int rectHeight
 
     auto fontsAt = [&](int px) {
         std::vector<TTF_Font*> fonts;
+        fonts.reserve(faces.size());
         for (auto& f : faces) fonts.push_back(OpenFont(f, px));
         return fonts;
     };

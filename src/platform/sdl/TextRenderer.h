@@ -14,7 +14,7 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
-typedef struct _TTF_Font TTF_Font;
+typedef struct _TTF_Font TTF_Font;  // NOLINT(bugprone-reserved-identifier): SDL_ttf's own name
 
 // One laid-out text: the texture (null for an empty text), where it goes inside the text's
 // rectangle, and where a caret after the last character would stand.

@@ -97,7 +97,8 @@ TEST_F(AssetBundleTest, EntriesNamedOutsideThePackageAreIgnored) {
 
 TEST_F(AssetBundleTest, MissingOrNonZipFilesGiveNullAndAWarning) {
     WriteFile(scratch.path() / "notes.txt", "this is not an archive, only some text");
-    for (fs::path file : {scratch.path() / "androidBundles/sounds", scratch.path() / "notes.txt", scratch.path()}) {
+    for (const fs::path& file :
+         {scratch.path() / "androidBundles/sounds", scratch.path() / "notes.txt", scratch.path()}) {
         WarningLog log;
         EXPECT_EQ(AssetBundle::LoadFromFile(file.string()), nullptr) << file;
         EXPECT_EQ(log.lines.size(), 1u) << file;

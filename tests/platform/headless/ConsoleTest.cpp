@@ -16,6 +16,7 @@ std::vector<Json> RunScript(const std::vector<std::string>& lines, std::vector<s
                                      "--scene", "none"};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
+    cargv.reserve(argv.size());
     for (auto& a : argv) cargv.push_back(a.data());
     std::stringstream in, out;
     for (auto& l : lines) in << l << "\n";

@@ -150,6 +150,7 @@ TEST(QuestDatabase, CutAndChangedTextsReadTheSameByBothReaders) {
 // or an escape in the second half reads as it would in one pass.
 TEST(QuestDatabase, ALargeDatabaseReadsWholeAndInOrder) {
     std::vector<Quest> qs;
+    qs.reserve(3000);
     for (int i = 0; i < 3000; ++i) qs.push_back(Q(1000 + i, i % 15 + 1));
     qs[2500].id = qs[10].id;  // repeated far from the first
     qs[2600].Answer3 = qs[2600].Answer1;

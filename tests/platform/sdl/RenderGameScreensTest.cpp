@@ -105,8 +105,10 @@ struct GameScreens : RenderFixture {
         float s = float(surface->w) / 1080.f;
         int stride = surface->pitch / 4, n = 0;
         for (int y = int(r.y * s); y < int((r.y + r.height) * s); ++y)
-            for (int x = int(r.x * s); x < int((r.x + r.width) * s); ++x)
-                n += (a[size_t(y * stride + x)] & 0xFFFFFF) != (b[size_t(y * stride + x)] & 0xFFFFFF);
+            for (int x = int(r.x * s); x < int((r.x + r.width) * s); ++x) {
+                size_t at = size_t(y) * size_t(stride) + size_t(x);
+                n += (a[at] & 0xFFFFFF) != (b[at] & 0xFFFFFF);
+            }
         return n;
     }
     void Shot(const std::string& name) {
@@ -125,6 +127,7 @@ TEST_F(GameScreens, QuestionOneShowsItsTextAndFourAnswersInsideTheirButtons) {
     std::vector<std::string> saved;
     std::vector<Text*> texts{w->Find("Canvas/Game/Quest/Question/Text")->GetComponent<Text>()};
     for (int i = 0; i < 4; ++i) texts.push_back(w->Find(Answer(i) + "/Text")->GetComponent<Text>());
+    saved.reserve(texts.size());
     for (Text* t : texts) saved.push_back(std::exchange(t->text, ""));
     Frame();
     auto without = Pixels();

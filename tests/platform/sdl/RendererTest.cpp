@@ -43,7 +43,8 @@ QuestionScreen BuildQuestionScreen(RenderFixture& f) {
     t->resizeTextMaxSize = 56;
     const char* answers[] = {"A: Venus", "B: Mars", "C: Jupiter", "D: Mercury"};
     for (int i = 0; i < 4; ++i) {
-        Rect r{float(60 + (i % 2) * 500), float(1100 + (i / 2) * 180), 460, 150};
+        int column = i % 2, row = i / 2;
+        Rect r{float(60 + column * 500), float(1100 + row * 180), 460, 150};
         q.answers.push_back(r);
         GameObject* b = f.Place(std::string("Answer") + char('A' + i), r, canvas);
         f.AddImage(b, SolidSprite(kBlue));
@@ -281,7 +282,7 @@ TEST_F(RenderFixture, AColourAnimationKeepsTheScaledPicturesWithinTheirBudget) {
     w.Wake(back);
     w.Wake(o);
     for (int i = 0; i < 200; ++i) {
-        flash->color = {1, float(i % 100) / 100.f, float(i / 100), 1};
+        flash->color = {1, float(i % 100) / 100.f, i < 100 ? 0.f : 1.f, 1};
         Frame();
     }
     EXPECT_LE(renderer->cachedPictureBytes(), size_t(24) << 20);
@@ -298,9 +299,9 @@ TEST_F(RenderFixture, ScaledPicturesKeepCleanEdges) {
     auto half = std::make_shared<Sprite>();
     half->width = half->height = 64;
     half->rgba = std::make_shared<std::vector<uint8_t>>(64 * 64 * 4, 0);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 32; ++x)
-            for (int c = 0; c < 4; ++c) (*half->rgba)[size_t((y * 64 + x) * 4 + c)] = 255;
+    for (size_t y = 0; y < 64; ++y)
+        for (size_t x = 0; x < 32; ++x)
+            for (size_t c = 0; c < 4; ++c) (*half->rgba)[(y * 64 + x) * 4 + c] = 255;
     GameObject* back = Place("Back", {0, 0, 1080, 1920});
     AddImage(back, nullptr, {1, 0, 0, 1});
     GameObject* o = Place("Half", {101, 101, 77, 77});

@@ -50,7 +50,7 @@ TEST_F(WindowFixture, OpensPortraitWithTheCanvasFillingTheDefaultSize) {
 }
 
 TEST_F(WindowFixture, ARefusedSizeOrRateOpensNothing) {
-    for (WindowOptions o : {WindowOptions{0, 960}, WindowOptions{540, -1}, WindowOptions{540, 960, 0}}) {
+    for (const WindowOptions& o : {WindowOptions{0, 960}, WindowOptions{540, -1}, WindowOptions{540, 960, 0}}) {
         std::string error;
         EXPECT_EQ(Window::Open(o, error), nullptr);
         EXPECT_FALSE(error.empty());
