@@ -1,5 +1,5 @@
 // One seeded session of the whole game through vantaro-headless: a classic game that spends
-// every lifeline and is lost, then a daily challenge that runs out of time. Its steps, its log,
+// every lifeline and is lost, then a daily challenge left with the money. Its steps, its log,
 // its sounds and its stored values are hashed and compared with the pinned digest in
 // tests/fixtures/digest/whole-game.txt, so any change of behaviour shows here first.
 //
@@ -285,9 +285,15 @@ void PlaySession(Session& s) {
         s.Do("click " + s.Answer(right));
         s.Do("tick 2.7");
     };
+    // The prize's count-up is waited for and read once; after that the ladder is left at once,
+    // which keeps the session short under the sanitizers.
+    bool countUpSeen = false;
     auto continueFromLadder = [&] {
-        s.Do("tick 1.7");
-        s.Do("text Canvas/Ladder/MoneyRect/Prize");
+        if (!countUpSeen) {
+            s.Do("tick 1.7");
+            s.Do("text Canvas/Ladder/MoneyRect/Prize");
+            countUpSeen = true;
+        }
         s.Do("click Canvas/Ladder/Continue");
         s.Do("tick 0.5");
     };
@@ -336,7 +342,7 @@ void PlaySession(Session& s) {
     s.TakeLog("classic game lost");
     s.TakeAudio("classic game lost");
 
-    // The daily challenge: two right answers, then the third question's minute runs out.
+    // The daily challenge: two right answers, then the money is taken during the third question.
     s.Do("click Canvas/EndWindow/Menu");
     s.Do("tick 1");
     s.Do("click Canvas/Menu/Daily");
@@ -347,15 +353,17 @@ void PlaySession(Session& s) {
     continueFromLadder();
     answer(true);
     continueFromLadder();
-    s.Do("tick 61");
     s.Do("text Canvas/Game/Status/Timer/Text");
-    s.Do("click Canvas/Game/EndControls/EndGame");
-    s.Do("tick 1");
+    s.Do("click Canvas/Game/Top/MoneyButton");
+    s.Do("tick 0.5");
+    s.Do("text Canvas/TakeMoney/Text");
+    s.Do("click Canvas/TakeMoney/Confirm");
+    s.Do("tick 2.5");
     s.Do("text Canvas/EndWindow/WinText");
     s.Do("click Canvas/EndWindow/Menu");
     s.Do("tick 1");
-    s.TakeLog("daily challenge timed out");
-    s.TakeAudio("daily challenge timed out");
+    s.TakeLog("daily challenge taken");
+    s.TakeAudio("daily challenge taken");
     s.TakeStored();
 }
 
