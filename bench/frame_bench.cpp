@@ -22,11 +22,11 @@
 #include "platform/engine/Debug.h"
 #include "platform/engine/EnginePaths.h"
 #include "platform/engine/Resources.h"
+#include "platform/engine/UI.h"
+#include "platform/engine/World.h"
 #include "platform/gameservices/GameServicesFake.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/prefs/Prefs.h"
-#include "platform/engine/UI.h"
-#include "platform/engine/World.h"
 #include "platform/sdl/Renderer.h"
 
 namespace {

@@ -117,7 +117,6 @@ void BM_KeyDerivation(benchmark::State& state) {
                    std::to_string(PrefCipher::OpsLimit(KdfStrength::Standard)) + " passes");
 }
 
-
 }  // namespace
 
 int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape): a throw ends the run with its message

@@ -107,7 +107,6 @@ void BM_DatabaseRead(benchmark::State& state) {
     }
 }
 
-
 }  // namespace
 
 int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape): a throw ends the run with its message

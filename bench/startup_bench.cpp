@@ -98,7 +98,8 @@ std::string dataDir;
 std::vector<double> minimalMs, gameMs;
 
 std::vector<std::string> GameArgs(int frames) {
-    return {VANTARO_GAME_EXE, "--data", dataDir, "--hidden", "--frames", std::to_string(frames), "--report-first-frame"};
+    return {VANTARO_GAME_EXE,      "--data", dataDir, "--hidden", "--frames", std::to_string(frames),
+            "--report-first-frame"};
 }
 
 void TimeRun(benchmark::State& state, const std::vector<std::string>& args, std::vector<double>& into) {

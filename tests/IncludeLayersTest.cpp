@@ -37,7 +37,9 @@ struct Crossing {
     std::string why;
 };
 
-std::string Describe(const Crossing& c) { return c.file + ":" + std::to_string(c.line) + ": " + c.include + ": " + c.why; }
+std::string Describe(const Crossing& c) {
+    return c.file + ":" + std::to_string(c.line) + ": " + c.include + ": " + c.why;
+}
 
 // ---- the table ------------------------------------------------------------------------------
 
@@ -45,6 +47,7 @@ const std::set<std::string> kGameFolders = {"quiz", "progress", "online", "menu"
 const std::set<std::string> kBackends = {"sdl", "headless"};
 
 // The standard library, C++ and C.
+// clang-format off
 const std::set<std::string, std::less<>> kStandard = {
     "algorithm", "any", "array", "atomic", "barrier", "bit", "bitset", "cassert", "cctype", "cerrno", "cfenv",
     "cfloat", "charconv", "chrono", "cinttypes", "climits", "clocale", "cmath", "codecvt", "compare", "complex",
@@ -59,6 +62,7 @@ const std::set<std::string, std::less<>> kStandard = {
     "unordered_map", "unordered_set", "utility", "valarray", "variant", "vector", "version",
     "assert.h", "ctype.h", "errno.h", "float.h", "inttypes.h", "limits.h", "locale.h", "math.h", "setjmp.h",
     "signal.h", "stdarg.h", "stddef.h", "stdint.h", "stdio.h", "stdlib.h", "string.h", "time.h", "wchar.h"};
+// clang-format on
 
 // The operating system and the processor: the platform layer's to use, never the game's.
 const std::vector<std::string> kSystem = {"unistd.h", "fcntl.h", "spawn.h", "sys/", "emmintrin.h"};
@@ -66,18 +70,14 @@ const std::vector<std::string> kSystem = {"unistd.h", "fcntl.h", "spawn.h", "sys
 // Outside libraries by the platform folder that wraps them. Any platform folder may use the
 // engine's JSON library directly; above the platform it comes through Json.h.
 const std::vector<std::pair<std::string, std::vector<std::string>>> kLibraries = {
-    {"engine", {"curl/", "zip.h"}},
-    {"prefs", {"sqlite3.h", "sodium.h"}},
-    {"culture", {"unicode/"}},
-    {"questdb", {"simdjson.h"}},
-    {"tts", {"espeak-ng/"}},
-    {"sdl", {"SDL.h", "SDL_ttf.h", "SDL_mixer.h", "SDL_image.h"}},
+    {"engine", {"curl/", "zip.h"}}, {"prefs", {"sqlite3.h", "sodium.h"}},
+    {"culture", {"unicode/"}},      {"questdb", {"simdjson.h"}},
+    {"tts", {"espeak-ng/"}},        {"sdl", {"SDL.h", "SDL_ttf.h", "SDL_mixer.h", "SDL_image.h"}},
 };
 
 bool Matches(const std::string& name, const std::vector<std::string>& prefixes) {
-    return std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) {
-        return p.back() == '/' ? name.rfind(p, 0) == 0 : name == p;
-    });
+    return std::any_of(prefixes.begin(), prefixes.end(),
+                       [&](const std::string& p) { return p.back() == '/' ? name.rfind(p, 0) == 0 : name == p; });
 }
 
 // Where a file sits: "engine", "service", "backend", "game", "app", "server" or "" for a
@@ -124,8 +124,7 @@ std::string QuotedCrossing(const Place& from, const std::string& target, bool be
         if (besideFake && target == "platform/headless/ConsoleExtensions.h") return {};
         return "a platform service includes only the engine and itself";
     }
-    if (to.layer == "game")
-        return from.layer == "game" ? "" : "only the game and the programs include game code";
+    if (to.layer == "game") return from.layer == "game" ? "" : "only the game and the programs include game code";
     if (to.layer == "backend") {
         if (from.layer == "backend" && to.folder == from.folder) return {};
         if (from.layer == "backend") return "one backend never includes another";
@@ -245,10 +244,12 @@ TEST(IncludeLayers, ACrossingIsReportedWithItsFileAndLine) {
         {"src/platform/prefs/X.cpp", "\"platform/culture/Culture.h\"", "includes only the engine and itself"},
         {"src/platform/questdb/X.cpp", "<simdjson.h>", ""},
         {"src/platform/ads/AdsConsole.cpp", "\"platform/headless/ConsoleExtensions.h\"", ""},
-        {"src/platform/prefs/X.cpp", "\"platform/headless/ConsoleExtensions.h\"", "includes only the engine and itself"},
+        {"src/platform/prefs/X.cpp", "\"platform/headless/ConsoleExtensions.h\"",
+         "includes only the engine and itself"},
         {"src/platform/headless/X.cpp", "\"platform/push/PushService.h\"", ""},
         {"src/platform/headless/X.cpp", "\"platform/push/PushFake.h\"", "names a fake"},
-        {"src/platform/headless/X.cpp", "\"services/AdsSingleton.h\"", "only the game and the programs include game code"},
+        {"src/platform/headless/X.cpp", "\"services/AdsSingleton.h\"",
+         "only the game and the programs include game code"},
         {"src/platform/sdl/X.cpp", "\"platform/headless/Renderer.h\"", "one backend never includes another"},
         {"src/app/X.cpp", "\"platform/ads/AdsFake.h\"", ""},
         {"src/app/X.cpp", "<SDL.h>", ""},

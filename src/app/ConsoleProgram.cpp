@@ -22,15 +22,15 @@ void SetConsoleRenderInstaller(std::function<bool(std::string& error)> installer
 int RunConsole(int argc, char** argv) { return RunConsole(argc, argv, std::cin, std::cout); }
 
 int RunConsole(int argc, char** argv, std::istream& in, std::ostream& out) {
-    CLI::App app("The game with no window: one command a line on standard input, one JSON answer a line on "
-                 "standard output. \"help\" lists the commands.",
-                 "vantaro-headless");
+    CLI::App app(
+        "The game with no window: one command a line on standard input, one JSON answer a line on "
+        "standard output. \"help\" lists the commands.",
+        "vantaro-headless");
     SessionOptions session;
     AddSharedOptions(app, session, "--edition,--lang");
     app.get_option("--data")->description("Data folder (default: a fresh temporary folder, removed at the end)");
     CLI::Validator iso(
-        [](std::string& text) { return ParseIsoUtc(text) ? std::string() : "not an ISO-8601 UTC time: " + text; },
-        "");
+        [](std::string& text) { return ParseIsoUtc(text) ? std::string() : "not an ISO-8601 UTC time: " + text; }, "");
     app.add_option_function<std::string>(
            "--now", [&session](const std::string& text) { session.now = ParseIsoUtc(text); },
            "Start time of the manual clock, e.g. 2026-12-23T12:00:00Z")

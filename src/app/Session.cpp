@@ -4,13 +4,13 @@
 #include <filesystem>
 
 #include "menu/Localisation.h"
+#include "platform/ads/AdsFake.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/AssetBundle.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/EnginePaths.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Web.h"
-#include "platform/ads/AdsFake.h"
 #include "platform/gameservices/GameServicesFake.h"
 #include "platform/headless/ApplicationFake.h"
 #include "platform/headless/WebFake.h"

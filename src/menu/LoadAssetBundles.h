@@ -14,8 +14,8 @@ class LoadAssetBundles : public Component {
 public:
     std::shared_ptr<AssetBundle> soundsBundle;
     std::shared_ptr<AssetBundle> questionsBundle;  // at most one database package open
-    std::string bundlesFolder;                      // "/androidBundles", "/iosBundles" or ""
-    SoundControl* soundScript = nullptr;            // scene-bound
+    std::string bundlesFolder;                     // "/androidBundles", "/iosBundles" or ""
+    SoundControl* soundScript = nullptr;           // scene-bound
 
     void Awake() override;
     void OnDestroy() override;

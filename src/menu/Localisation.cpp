@@ -212,9 +212,8 @@ void Localisation::ApplyEditionFont(Text& text) const {
 // ---- the edition table --------------------------------------------------------------
 
 const std::array<const char*, Localisation::kEditionCount>& Localisation::EditionCodes() {
-    static const std::array<const char*, kEditionCount> codes = {"EN", "BR", "CO", "DE", "ES", "FR",
-                                                                 "GB", "GR", "HU", "IT", "NL", "PL",
-                                                                 "PR", "RO", "RU", "TR", "VI"};
+    static const std::array<const char*, kEditionCount> codes = {"EN", "BR", "CO", "DE", "ES", "FR", "GB", "GR", "HU",
+                                                                 "IT", "NL", "PL", "PR", "RO", "RU", "TR", "VI"};
     return codes;
 }
 

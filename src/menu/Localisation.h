@@ -59,7 +59,8 @@ private:
     X(rightPercent) X(gamesPlayed) X(gamesWon) X(totalMoneyWon) X(dailyPassed) X(level) X(levelUp)
 // clang-format on
 
-#define VANTARO_DICTIONARY_TEXTS(X) VANTARO_DICTIONARY_TEXTS_1(X) VANTARO_DICTIONARY_TEXTS_2(X) VANTARO_DICTIONARY_TEXTS_3(X)
+#define VANTARO_DICTIONARY_TEXTS(X) \
+    VANTARO_DICTIONARY_TEXTS_1(X) VANTARO_DICTIONARY_TEXTS_2(X) VANTARO_DICTIONARY_TEXTS_3(X)
 
 // One edition's dictionary, filled by member name: a member the document lacks stays empty,
 // one the record lacks is ignored.
@@ -88,7 +89,7 @@ public:
     static LanguageChangedEvent LangChange;
 
     LocaliseJSON locale;
-    std::string curLang;  // edition code, two upper-case letters
+    std::string curLang;         // edition code, two upper-case letters
     MenuUI* uiScript = nullptr;  // scene-bound
     std::shared_ptr<Font> montserratSemiBold;
     std::shared_ptr<Font> montserratMedium;

@@ -166,7 +166,8 @@ void MenuUI::ShowBadLocaleAlert(bool show) {
 
 void MenuUI::ShowSuggestQuestion(bool show) {
     if (show)
-        for (auto* f : {questField, rightAnswerField, wrongAnswer1Field, wrongAnswer2Field, wrongAnswer3Field}) Clear(f);
+        for (auto* f : {questField, rightAnswerField, wrongAnswer1Field, wrongAnswer2Field, wrongAnswer3Field})
+            Clear(f);
     ShowOrHide(suggestQuestWindowAnimator, show);
 }
 
@@ -201,13 +202,16 @@ void MenuUI::LoadProgressAnimation() {
 
 void MenuUI::SetAnimationVariantText() {
     std::string variant = PlayerPrefs::GetString("animation", "none");
-    const char* key = variant == "snow" ? "snowAnimation" : variant == "confetti" ? "confettiAnimation" : "noneAnimation";
+    const char* key = variant == "snow"       ? "snowAnimation"
+                      : variant == "confetti" ? "confettiAnimation"
+                                              : "noneAnimation";
     SetText(animationVariantText, Dictionary("animationWord") + ": " + Dictionary(key));
 }
 
 void MenuUI::ShowHighscore() {
-    SetText(highScoreText, Dictionary("bank") + " " +
-                               MoneyFormatter::GetMoneyStringFromString(EncryptedPrefs::GetString("newHighscore", "0")));
+    SetText(highScoreText,
+            Dictionary("bank") + " " +
+                MoneyFormatter::GetMoneyStringFromString(EncryptedPrefs::GetString("newHighscore", "0")));
 }
 
 void MenuUI::ShowLevel() {

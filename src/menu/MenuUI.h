@@ -26,7 +26,7 @@ public:
     Image* levelImage = nullptr;
     Image* xpBar = nullptr;
     Animator* langAnimator = nullptr;
-    Image* langFlag = nullptr;       // either flag may be absent
+    Image* langFlag = nullptr;  // either flag may be absent
     Image* langFlagSmall = nullptr;
     AudioListener* audioListener = nullptr;
     Image* moneyIcon = nullptr;

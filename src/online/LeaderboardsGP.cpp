@@ -14,8 +14,8 @@ LeaderboardsGP* LeaderboardsGP::_instance = nullptr;
 
 template <>
 struct EnumNames<LeaderboardsGP::States> {
-    static constexpr const char* names[] = {"NotConnected",          "Ready",     "WaitingForMaster",
-                                            "WaitingForNewQuestion", "Answering", "WaitingForAllToAnswer",
+    static constexpr const char* names[] = {"NotConnected",          "Ready",       "WaitingForMaster",
+                                            "WaitingForNewQuestion", "Answering",   "WaitingForAllToAnswer",
                                             "CheckingAnswer",        "GameFinished"};
 };
 

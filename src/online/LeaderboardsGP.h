@@ -84,8 +84,8 @@ public:
     void OnAddScoreToOriginalLeaderBoard(int64_t scoreToAdd);   // submits the original mode's total
     void OnAddScoreToTimeBasedLeaderBoard(int64_t scoreToAdd);  // submits the time mode's total
     void OnLogOut();                                            // signs the player out
-    void ShowGCAlert();  // the sign-in alert, for features that need a signed-in player
-    void HideGCAlert();  // its close button
+    void ShowGCAlert();                // the sign-in alert, for features that need a signed-in player
+    void HideGCAlert();                // its close button
     void ShowWeeklyWindow(bool show);  // the weekly top window, emptied and filled again when it opens
     void ShowDailyWindow(bool show);   // the same window, from the daily challenge's button
     void getWeeklyTop();               // fetches the week's top five into the window

@@ -171,7 +171,8 @@ void DailyRewardSingleton::ShowAdForDouble() {
 void DailyRewardSingleton::DoubleReward() {
     // A video finishing after the window closed, or a second one, must not add money.
     if (!offered_ || doubled_) {
-        Debug::LogWarning(offered_ ? "DoubleReward: this reward is already doubled" : "DoubleReward: no reward on offer");
+        Debug::LogWarning(offered_ ? "DoubleReward: this reward is already doubled"
+                                   : "DoubleReward: no reward on offer");
         return;
     }
     doubled_ = true;

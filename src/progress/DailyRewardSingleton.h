@@ -36,9 +36,9 @@ public:
     Image* rewardImage7 = nullptr;
     Text* timerText = nullptr;
 
-    int rewardAmount = 0;       // the amount on offer
-    Coroutine timerCoroutine;   // the running countdown
-    int dayNo = 1;              // the day of the streak on offer
+    int rewardAmount = 0;      // the amount on offer
+    Coroutine timerCoroutine;  // the running countdown
+    int dayNo = 1;             // the day of the streak on offer
 
     static constexpr std::array<int, 7> kRewards = {500, 1000, 2000, 3000, 100000, 400000, 1500000};
 

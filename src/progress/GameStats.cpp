@@ -248,9 +248,8 @@ void GameStats::CheckBank(int64_t bankMoney) {
 
 void GameStats::ReportAchievement(const std::string& id) {
     // Reported on every qualifying event: the platform keeps an unlocked one unlocked.
-    GameServices::Current().ReportProgress(id, 100.0, [](bool success) {
-        Debug::Log(std::string("Progress reported: ") + (success ? "True" : "False"));
-    });
+    GameServices::Current().ReportProgress(
+        id, 100.0, [](bool success) { Debug::Log(std::string("Progress reported: ") + (success ? "True" : "False")); });
 }
 
 // ---- level-up and statistics windows -------------------------------------------------
@@ -290,7 +289,8 @@ void GameStats::ShowStatsWindow(bool show) {
     // Before the first answer there is nothing to divide: the share reads as none yet.
     float percent = 0.0f;
     if (answeredQuestionsNumber > 0)
-        percent = static_cast<float>(rigthAnsweredQuestionsNumber) / static_cast<float>(answeredQuestionsNumber) * 100.0f;
+        percent =
+            static_cast<float>(rigthAnsweredQuestionsNumber) / static_cast<float>(answeredQuestionsNumber) * 100.0f;
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.2f%%", static_cast<double>(percent));
     SetText(rightPercentText, buf);

@@ -36,8 +36,8 @@ void ProducerSingleton::OnApplicationPause(bool paused) {
 void ProducerSingleton::StartCheck() {
     // The daily reward is only offered when a video could double it.
     if (AdsSingleton::_instance && AdsSingleton::_instance->CanShowRewardedAd() && dailyRewardSingleton) {
-        const OpInfo* check = dailyRewardSingleton->typeInfo() ? dailyRewardSingleton->typeInfo()->FindOp("CheckForReward")
-                                                               : nullptr;
+        const OpInfo* check =
+            dailyRewardSingleton->typeInfo() ? dailyRewardSingleton->typeInfo()->FindOp("CheckForReward") : nullptr;
         if (check) {
             std::string error;
             Json opened = check->call(dailyRewardSingleton, {}, error);

@@ -14,13 +14,30 @@
 namespace {
 // Role positions inside a set, in declaration order.
 enum Picture {
-    BgImage, AlertBackImage, AlertButtonImage, WhiteButton, AnswerButtonImage, AnswerButtonGreenImage,
-    AnswerButtonGreyImage, AnswerButtonRedImage, AnswerButtonYellowImage, MenuButtonImage, MenuRoundButtonImage,
-    MenuRoundButtonPressedImage, MenuRoundButtonDisabledImage
+    BgImage,
+    AlertBackImage,
+    AlertButtonImage,
+    WhiteButton,
+    AnswerButtonImage,
+    AnswerButtonGreenImage,
+    AnswerButtonGreyImage,
+    AnswerButtonRedImage,
+    AnswerButtonYellowImage,
+    MenuButtonImage,
+    MenuRoundButtonImage,
+    MenuRoundButtonPressedImage,
+    MenuRoundButtonDisabledImage
 };
 enum Colour {
-    TextColor, WhiteButtonTextColor, AudienceVoteFrontColor, AudienceVoteBackColor, ElipseColor, TableDividerColor,
-    TimerColor, TimerBackColor, RateStarsColor
+    TextColor,
+    WhiteButtonTextColor,
+    AudienceVoteFrontColor,
+    AudienceVoteBackColor,
+    ElipseColor,
+    TableDividerColor,
+    TimerColor,
+    TimerBackColor,
+    RateStarsColor
 };
 
 void SetShown(GameObject* o, bool shown) {
@@ -79,11 +96,11 @@ VANTARO_COMPONENT(SkinsControl) {
     t.Field("skinMenuAnimator", &SkinsControl::skinMenuAnimator);
     t.Field("purpleChooseButton", &SkinsControl::purpleChooseButton);
     t.Field("purpleChoosenImage", &SkinsControl::purpleChoosenImage);
-#define VANTARO_SHOP_FIELDS(skin)                                        \
-    t.Field(#skin "SkinPrice", &SkinsControl::skin##SkinPrice);          \
-    t.Field(#skin "BuyButton", &SkinsControl::skin##BuyButton);          \
-    t.Field(#skin "ChooseButton", &SkinsControl::skin##ChooseButton);    \
-    t.Field(#skin "ChoosenImage", &SkinsControl::skin##ChoosenImage);    \
+#define VANTARO_SHOP_FIELDS(skin)                                     \
+    t.Field(#skin "SkinPrice", &SkinsControl::skin##SkinPrice);       \
+    t.Field(#skin "BuyButton", &SkinsControl::skin##BuyButton);       \
+    t.Field(#skin "ChooseButton", &SkinsControl::skin##ChooseButton); \
+    t.Field(#skin "ChoosenImage", &SkinsControl::skin##ChoosenImage); \
     t.Field(#skin "PriceText", &SkinsControl::skin##PriceText);
     VANTARO_SHOP_SKINS(VANTARO_SHOP_FIELDS)
 #undef VANTARO_SHOP_FIELDS
@@ -100,9 +117,9 @@ VANTARO_COMPONENT(SkinsControl) {
 SkinsControl::SkinSet SkinsControl::SetFor(const std::string& skinName) const {
 #define VANTARO_SET_PICTURE(skin, role) &skin##role,
 #define VANTARO_SET_COLOR(skin, role) &skin##role,
-#define VANTARO_PICK_SET(skin)                                                             \
-    if (skinName == #skin)                                                                 \
-        return SkinSet{{VANTARO_SKIN_PICTURES(VANTARO_SET_PICTURE, skin)},                 \
+#define VANTARO_PICK_SET(skin)                                             \
+    if (skinName == #skin)                                                 \
+        return SkinSet{{VANTARO_SKIN_PICTURES(VANTARO_SET_PICTURE, skin)}, \
                        {VANTARO_SKIN_COLORS(VANTARO_SET_COLOR, skin)}};
     VANTARO_PICK_SET(show)
     VANTARO_PICK_SET(black)
@@ -111,7 +128,8 @@ SkinsControl::SkinSet SkinsControl::SetFor(const std::string& skinName) const {
     VANTARO_PICK_SET(green)
     VANTARO_PICK_SET(pink)
     // "purple", and any name outside the table
-    return SkinSet{{VANTARO_SKIN_PICTURES(VANTARO_SET_PICTURE, purple)}, {VANTARO_SKIN_COLORS(VANTARO_SET_COLOR, purple)}};
+    return SkinSet{{VANTARO_SKIN_PICTURES(VANTARO_SET_PICTURE, purple)},
+                   {VANTARO_SKIN_COLORS(VANTARO_SET_COLOR, purple)}};
 #undef VANTARO_PICK_SET
 #undef VANTARO_SET_COLOR
 #undef VANTARO_SET_PICTURE
@@ -159,7 +177,8 @@ void SkinsControl::ApplySet(const SkinSet& s) {
     for (auto* b : menuButtons)
         SetButton(b, s.picture(MenuButtonImage), s.picture(AnswerButtonYellowImage), s.picture(AnswerButtonGreyImage));
     for (auto* b : answerButtons)
-        SetButton(b, s.picture(AnswerButtonImage), s.picture(AnswerButtonYellowImage), s.picture(AnswerButtonGreyImage));
+        SetButton(b, s.picture(AnswerButtonImage), s.picture(AnswerButtonYellowImage),
+                  s.picture(AnswerButtonGreyImage));
     for (auto* b : answerGreenButtons)
         SetButton(b, s.picture(AnswerButtonGreenImage), s.picture(AnswerButtonYellowImage),
                   s.picture(AnswerButtonGreyImage));

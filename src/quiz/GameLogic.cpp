@@ -91,9 +91,9 @@ VANTARO_COMPONENT(GameLogic) {
 namespace {
 const char* TrueFalse(bool v) { return v ? "True" : "False"; }
 
-constexpr std::array<int, 16> kStandardLadder = {0,     500,    1000,   2000,   3000,   5000,    10000,   15000,
+constexpr std::array<int, 16> kStandardLadder = {0,     500,   1000,   2000,   3000,   5000,   10000,   15000,
                                                  25000, 50000, 100000, 200000, 400000, 800000, 1500000, 3000000};
-constexpr std::array<int, 16> kOriginalLadder = {0,     500,    1000,   2000,    5000,   10000,   20000,   50000,
+constexpr std::array<int, 16> kOriginalLadder = {0,     500,    1000,   2000,   5000,    10000,  20000,   50000,
                                                  75000, 150000, 250000, 500000, 1000000, 800000, 1500000, 3000000};
 }  // namespace
 
@@ -300,7 +300,9 @@ Routine GameLogic::AnswerTick() {
 
 bool GameLogic::QuestionOpen() const { return answerNow || secondTry_; }
 
-bool GameLogic::IsLastQuestion() const { return passedQuestion == 15 || (gameMode == "original" && passedQuestion == 12); }
+bool GameLogic::IsLastQuestion() const {
+    return passedQuestion == 15 || (gameMode == "original" && passedQuestion == 12);
+}
 
 void GameLogic::ChooseAnswer(int answerNo) {
     if (!QuestionOpen()) return;
@@ -618,7 +620,8 @@ void GameLogic::UseHintSecondChance() {
 void GameLogic::UseHintReplaceQuestion() {
     if (!answerNow) return;
     if (uiScript) uiScript->UseReplaceQuestion();
-    Quest* question = QuestionsHolder::_instance ? QuestionsHolder::_instance->GetQuestionForDifficulty(questionNo) : nullptr;
+    Quest* question =
+        QuestionsHolder::_instance ? QuestionsHolder::_instance->GetQuestionForDifficulty(questionNo) : nullptr;
     if (question) {
         // Number, timer, safe mark and track stay: only the question changes.
         PrepareQuestion(*question);

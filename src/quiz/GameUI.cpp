@@ -521,7 +521,9 @@ void GameUI::SetDividers(int curQuestNo, bool animated, bool /*multiplayer*/) {
     }
 }
 
-Routine GameUI::AnimateMoney(int prevAmount, int targetAmount) { return CountUp(questMoneyText, prevAmount, targetAmount); }
+Routine GameUI::AnimateMoney(int prevAmount, int targetAmount) {
+    return CountUp(questMoneyText, prevAmount, targetAmount);
+}
 
 Routine GameUI::AnimateSafeMoney(int prevAmount, int targetAmount) {
     return CountUp(safeMoneyText, prevAmount, targetAmount);
@@ -644,9 +646,11 @@ Routine GameUI::ZalAnimation(int aPercent, int bPercent, int cPercent, int dPerc
 
     SetShown(zalOkButton, true);
     int most = std::max(0, *std::max_element(shares.begin(), shares.end()));
-    const std::array<Image*, 4> backs{answerAPercentImage, answerBPercentImage, answerCPercentImage, answerDPercentImage};
+    const std::array<Image*, 4> backs{answerAPercentImage, answerBPercentImage, answerCPercentImage,
+                                      answerDPercentImage};
     const std::array<GameObject*, 4> badges{answerAPercentObj, answerBPercentObj, answerCPercentObj, answerDPercentObj};
-    const std::array<Text*, 4> badgeTexts{answerAPercentText, answerBPercentText, answerCPercentText, answerDPercentText};
+    const std::array<Text*, 4> badgeTexts{answerAPercentText, answerBPercentText, answerCPercentText,
+                                          answerDPercentText};
     for (int i = 0; i < 4; ++i)
         if (shares[i] == most && backs[i]) backs[i]->sprite = percentBackYellow;
     for (int i = 0; i < 4; ++i) {

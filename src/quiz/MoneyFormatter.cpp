@@ -18,9 +18,23 @@ VANTARO_CLASS(MoneyFormatter) {
 namespace {
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kCultures{{
-    {"GB", "en-GB"}, {"TR", "tr"},    {"EN", "en-US"}, {"DE", "de-DE"}, {"ES", "es-ES"}, {"CO", "es-CO"},
-    {"FR", "fr-FR"}, {"GR", "el-GR"}, {"IT", "it-IT"}, {"PR", "pt-PT"}, {"BR", "pt-BR"}, {"NL", "nl-NL"},
-    {"PL", "pl"},    {"RO", "ro"},    {"HU", "hu"},    {"RU", "ru-RU"}, {"VI", "vi"},
+    {"GB", "en-GB"},
+    {"TR", "tr"},
+    {"EN", "en-US"},
+    {"DE", "de-DE"},
+    {"ES", "es-ES"},
+    {"CO", "es-CO"},
+    {"FR", "fr-FR"},
+    {"GR", "el-GR"},
+    {"IT", "it-IT"},
+    {"PR", "pt-PT"},
+    {"BR", "pt-BR"},
+    {"NL", "nl-NL"},
+    {"PL", "pl"},
+    {"RO", "ro"},
+    {"HU", "hu"},
+    {"RU", "ru-RU"},
+    {"VI", "vi"},
 }};
 
 std::string CurrentLanguage() { return Localisation::_instance ? Localisation::_instance->curLang : std::string(); }

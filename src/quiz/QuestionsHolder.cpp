@@ -94,8 +94,7 @@ bool QuestionsHolder::LoadDatabaseText(const std::string& text, const std::strin
     // The scratch list points into the old records; it is refilled before every use anyway.
     questionsForDiff.clear();
     questions = std::move(result.questions);
-    Debug::Log("Question database " + source + " loaded: " + std::to_string(questions.questions.size()) +
-               " questions");
+    Debug::Log("Question database " + source + " loaded: " + std::to_string(questions.questions.size()) + " questions");
     return true;
 }
 

@@ -14,9 +14,9 @@ class QuestionsHolder : public Component {
 public:
     static QuestionsHolder* _instance;
 
-    QuestJson questions;                             // replaced as a whole on each load
-    LoadAssetBundles* assetBunlesLoader = nullptr;   // scene-bound
-    std::vector<Quest*> questionsForDiff;            // scratch list reused by every selection
+    QuestJson questions;                            // replaced as a whole on each load
+    LoadAssetBundles* assetBunlesLoader = nullptr;  // scene-bound
+    std::vector<Quest*> questionsForDiff;           // scratch list reused by every selection
 
     void Awake() override;
     void OnEnable() override;

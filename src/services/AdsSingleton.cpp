@@ -31,16 +31,29 @@ struct AdIds {
     const char* rewardedId;
     const char* videoGameId;
 };
-#define VANTARO_AD_ROW(code, n, game) \
-    {code, "ca-app-pub-7361542204135729~10000000" n, "ca-app-pub-7361542204135729/20000000" n, \
-     "ca-app-pub-7361542204135729/30000000" n, "ca-app-pub-7361542204135729/40000000" n, game}
+#define VANTARO_AD_ROW(code, n, game)                                                                \
+    {                                                                                                \
+        code, "ca-app-pub-7361542204135729~10000000" n, "ca-app-pub-7361542204135729/20000000" n,    \
+            "ca-app-pub-7361542204135729/30000000" n, "ca-app-pub-7361542204135729/40000000" n, game \
+    }
 constexpr std::array<AdIds, 17> kAdIds = {{
-    VANTARO_AD_ROW("EN", "01", "3012401"), VANTARO_AD_ROW("BR", "02", "3012402"), VANTARO_AD_ROW("CO", "03", "3012403"),
-    VANTARO_AD_ROW("DE", "04", "3012404"), VANTARO_AD_ROW("ES", "05", "3012405"), VANTARO_AD_ROW("FR", "06", "3012406"),
-    VANTARO_AD_ROW("GB", "07", "3012407"), VANTARO_AD_ROW("GR", "08", "3012408"), VANTARO_AD_ROW("HU", "09", "3012409"),
-    VANTARO_AD_ROW("IT", "10", "3012410"), VANTARO_AD_ROW("NL", "11", "3012411"), VANTARO_AD_ROW("PL", "12", "3012412"),
-    VANTARO_AD_ROW("PR", "13", "3012413"), VANTARO_AD_ROW("RO", "14", "3012414"), VANTARO_AD_ROW("RU", "15", "3012415"),
-    VANTARO_AD_ROW("TR", "16", "3012416"), VANTARO_AD_ROW("VI", "17", "3012417"),
+    VANTARO_AD_ROW("EN", "01", "3012401"),
+    VANTARO_AD_ROW("BR", "02", "3012402"),
+    VANTARO_AD_ROW("CO", "03", "3012403"),
+    VANTARO_AD_ROW("DE", "04", "3012404"),
+    VANTARO_AD_ROW("ES", "05", "3012405"),
+    VANTARO_AD_ROW("FR", "06", "3012406"),
+    VANTARO_AD_ROW("GB", "07", "3012407"),
+    VANTARO_AD_ROW("GR", "08", "3012408"),
+    VANTARO_AD_ROW("HU", "09", "3012409"),
+    VANTARO_AD_ROW("IT", "10", "3012410"),
+    VANTARO_AD_ROW("NL", "11", "3012411"),
+    VANTARO_AD_ROW("PL", "12", "3012412"),
+    VANTARO_AD_ROW("PR", "13", "3012413"),
+    VANTARO_AD_ROW("RO", "14", "3012414"),
+    VANTARO_AD_ROW("RU", "15", "3012415"),
+    VANTARO_AD_ROW("TR", "16", "3012416"),
+    VANTARO_AD_ROW("VI", "17", "3012417"),
 }};
 #undef VANTARO_AD_ROW
 
@@ -153,7 +166,8 @@ AdRequest AdsSingleton::BuildRequest() const {
 void AdsSingleton::RequestBanner() {
     const std::string& model = Application::deviceModel();
     // These models get no banner at all.
-    if (Contains(model, "Redmi") && ((Contains(model, "5") && Contains(model, "Plus")) || Contains(model, "5A"))) return;
+    if (Contains(model, "Redmi") && ((Contains(model, "5") && Contains(model, "Plus")) || Contains(model, "5A")))
+        return;
     bannerView = AdNetworks::Main().CreateBanner(admobBannerId, AdSize::Banner(), AdPosition::Bottom);
     AdRequest request = BuildRequest();
     if (FullConsent()) Debug::Log("REQUESTING BANNER!");
@@ -240,18 +254,13 @@ void AdsSingleton::ShowRewardedFor(Purpose purpose) {
     bool main = video && video->IsLoaded();
     if (!main && !AdNetworks::Video().IsReady(kRewardedPlacement)) return;
     switch (purpose) {
-        case Purpose::None:
-            break;
+        case Purpose::None: break;
         case Purpose::ContinueGame:
             forContinueGame = true;
             HideContinueOffer();
             break;
-        case Purpose::Reward:
-            forReward = true;
-            break;
-        case Purpose::Attempt:
-            forAttempt = true;
-            break;
+        case Purpose::Reward: forReward = true; break;
+        case Purpose::Attempt: forAttempt = true; break;
     }
     if (main) {
         rewarded_ = false;
@@ -314,5 +323,6 @@ std::string AdsSingleton::GetDayString() { return MainMenu::GetDayString(); }
 
 void AdsSingleton::HideContinueOffer() {
     // The game screen's continue offer closes as the video starts.
-    if (auto* ui = FindInScene<GameUI>(); ui && ui->continueGameAdAnimator) ui->continueGameAdAnimator->SetTrigger("Hide");
+    if (auto* ui = FindInScene<GameUI>(); ui && ui->continueGameAdAnimator)
+        ui->continueGameAdAnimator->SetTrigger("Hide");
 }

@@ -69,15 +69,11 @@ Routine MainAnalytics::Upload(std::shared_ptr<WebRequest> request) {
     co_await *request;
     // Only logged: the player is never told, and nothing is sent again.
     switch (request->result()) {
-        case WebResult::Success:
-            Debug::Log("Form upload complete!");
-            break;
+        case WebResult::Success: Debug::Log("Form upload complete!"); break;
         case WebResult::ProtocolError:
             Debug::LogError("Server error: " + std::to_string(request->responseCode()));
             break;
-        default:
-            Debug::LogError(request->error());
-            break;
+        default: Debug::LogError(request->error()); break;
     }
 }
 

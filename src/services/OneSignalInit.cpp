@@ -19,18 +19,27 @@ std::string OneSignalInit::extraMessage;
 namespace {
 using namespace std::chrono;
 
-constexpr const char* kWaitingStatus = "Waiting to get a OneSignal userId. Uncomment OneSignal.SetLogLevel in the Start method if it hangs here to debug the issue.";
+constexpr const char* kWaitingStatus =
+    "Waiting to get a OneSignal userId. Uncomment OneSignal.SetLogLevel in the Start method if it hangs here to debug the issue.";
 
 // The push application of each edition (account configuration), in the edition order.
 constexpr std::array<std::pair<const char*, const char*>, 17> kPushIds = {{
-    {"EN", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e01"}, {"BR", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e02"},
-    {"CO", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e03"}, {"DE", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e04"},
-    {"ES", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e05"}, {"FR", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e06"},
-    {"GB", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e07"}, {"GR", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e08"},
-    {"HU", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e09"}, {"IT", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e10"},
-    {"NL", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e11"}, {"PL", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e12"},
-    {"PR", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e13"}, {"RO", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e14"},
-    {"RU", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e15"}, {"TR", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e16"},
+    {"EN", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e01"},
+    {"BR", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e02"},
+    {"CO", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e03"},
+    {"DE", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e04"},
+    {"ES", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e05"},
+    {"FR", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e06"},
+    {"GB", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e07"},
+    {"GR", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e08"},
+    {"HU", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e09"},
+    {"IT", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e10"},
+    {"NL", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e11"},
+    {"PL", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e12"},
+    {"PR", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e13"},
+    {"RO", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e14"},
+    {"RU", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e15"},
+    {"TR", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e16"},
     {"VI", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e17"},
 }};
 
@@ -105,7 +114,8 @@ void OneSignalInit::ReceivedUserConsent() {
 void OneSignalInit::AddNotificationsForTheNewUsers() {
     if (PlayerPrefs::HasKey("onesignalnew")) return;
     for (int delayDays : {1, 7}) {
-        PushService::Current().IdsAvailable([delayDays](const std::string& userId, const std::optional<std::string>& token) {
+        PushService::Current().IdsAvailable([delayDays](const std::string& userId,
+                                                        const std::optional<std::string>& token) {
             if (!token) {
                 extraMessage = "ERROR: Device is not registered.";
                 return;
@@ -122,7 +132,9 @@ void OneSignalInit::SetBonusReminder() { ScheduleOncePerDay("bonusPush", "dailyP
 
 void OneSignalInit::SetDailyChallengeReminder() { ScheduleOncePerDay("dailyPush", "dailyChallengePush", "", 1); }
 
-void OneSignalInit::SetSeventhDayReminder() { ScheduleOncePerDay("7dayPush", "", "Well, well, it's been a long time.", 7); }
+void OneSignalInit::SetSeventhDayReminder() {
+    ScheduleOncePerDay("7dayPush", "", "Well, well, it's been a long time.", 7);
+}
 
 void OneSignalInit::ScheduleOncePerDay(const std::string& suffix, const std::string& dictionaryKey,
                                        const std::string& fixedText, int delayDays) {
@@ -130,19 +142,19 @@ void OneSignalInit::ScheduleOncePerDay(const std::string& suffix, const std::str
     std::string guardKey = DateTexts::LocalDateText(Time::LocalNow()) + suffix;
     if (PlayerPrefs::HasKey(guardKey)) return;
     extraMessage = kWaitingStatus;
-    PushService::Current().IdsAvailable(
-        [guardKey, dictionaryKey, fixedText, delayDays](const std::string& userId, const std::optional<std::string>& token) {
-            if (!token) {
-                // No guard: a later call on the same day tries again.
-                extraMessage = "ERROR: Device is not registered.";
-                return;
-            }
-            std::string text = dictionaryKey.empty() ? fixedText : Dictionary(dictionaryKey);
-            UtcTime sendAfter = SendTime(delayDays);
-            PlayerPrefs::SetInt(guardKey, 1);
-            PlayerPrefs::Save();
-            Post(text, userId, sendAfter, "Posting test notification now.");
-        });
+    PushService::Current().IdsAvailable([guardKey, dictionaryKey, fixedText, delayDays](
+                                            const std::string& userId, const std::optional<std::string>& token) {
+        if (!token) {
+            // No guard: a later call on the same day tries again.
+            extraMessage = "ERROR: Device is not registered.";
+            return;
+        }
+        std::string text = dictionaryKey.empty() ? fixedText : Dictionary(dictionaryKey);
+        UtcTime sendAfter = SendTime(delayDays);
+        PlayerPrefs::SetInt(guardKey, 1);
+        PlayerPrefs::Save();
+        Post(text, userId, sendAfter, "Posting test notification now.");
+    });
 }
 
 void OneSignalInit::Post(const std::string& text, const std::string& userId, UtcTime sendAfterUtc,

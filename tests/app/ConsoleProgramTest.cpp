@@ -224,8 +224,8 @@ TEST(ConsoleProgram, TheConsolesOptionsSetTheClockAndTheDataFolder) {
     fs::path data = fs::temp_directory_path() / ("vantaro-options-" + std::to_string(::getpid()));
     fs::remove_all(data);
     Result r = Console({"--seed", "7", "--now", "2026-12-23T12:00:00Z", "--now", "2027-01-04T12:00:00Z", "--tz-offset",
-                     "-90", "--lang", "EN", "--data", data.string(), "--scene", "none"},
-                    "call MainMenu GetDayString\n");
+                        "-90", "--lang", "EN", "--data", data.string(), "--scene", "none"},
+                       "call MainMenu GetDayString\n");
     EXPECT_EQ(r.code, 0) << r.err;
     auto a = Answers(r.out);
     ASSERT_EQ(a.size(), 1u) << r.out;

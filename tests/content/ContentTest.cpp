@@ -116,7 +116,9 @@ bool IsDigits(const std::string& s) {
 std::vector<std::string> QuestionFaults(const json& q) {
     std::vector<std::string> faults;
     auto isInt = [&](const char* k) { return q.contains(k) && q[k].is_number_integer(); };
-    auto text = [&](const char* k) { return q.contains(k) && q[k].is_string() ? q[k].get<std::string>() : std::string(); };
+    auto text = [&](const char* k) {
+        return q.contains(k) && q[k].is_string() ? q[k].get<std::string>() : std::string();
+    };
     if (!isInt("id")) faults.push_back("no integer id");
     if (Trim(text("Question")).empty()) faults.push_back("no question text");
     std::set<std::string> answers;
@@ -176,7 +178,8 @@ TEST_P(EditionContent, TheBuildShipsTheDictionaryFlagAndDatabasePackageUnchanged
               ReadFile(kContent / "localisation" / ("Dictionary" + code + ".json")));
     EXPECT_TRUE(fs::is_regular_file(kBuild / "Resources" / "FlagIcons" / (code + ".png")));
 
-    auto bundle = AssetBundle::LoadFromFile((kBuild / "StreamingAssets" / "androidBundles" / ("data" + Lower(code))).string());
+    auto bundle =
+        AssetBundle::LoadFromFile((kBuild / "StreamingAssets" / "androidBundles" / ("data" + Lower(code))).string());
     ASSERT_NE(bundle, nullptr);
     EXPECT_EQ(bundle->GetAllAssetNames(), std::vector<std::string>{"database" + code});
     auto text = bundle->LoadAsset<TextAsset>("database" + code);

@@ -71,8 +71,8 @@ TEST_F(LoadAssetBundlesTest, ASecondLoadClosesTheFirstPackageAndItsTextStaysRead
 // What ships must play: every edition's database covers the ladder with no question left out.
 TEST_F(LoadAssetBundlesTest, EveryEditionsDatabaseCoversTheLadder) {
     LoadAssetBundles* loader = MakeLoader();
-    for (const char* code : {"EN", "BR", "CO", "DE", "ES", "FR", "GB", "GR", "HU", "IT", "NL", "PL", "PR", "RO", "RU",
-                             "TR", "VI"}) {
+    for (const char* code :
+         {"EN", "BR", "CO", "DE", "ES", "FR", "GB", "GR", "HU", "IT", "NL", "PL", "PR", "RO", "RU", "TR", "VI"}) {
         auto text = loader->LoadQuestions(code);
         ASSERT_NE(text, nullptr) << code;
         QuestDatabaseResult r = QuestDatabase::Parse(text->text);
@@ -96,15 +96,24 @@ TEST_F(LoadAssetBundlesTest, TheEighteenClipsAreFilledByAssetName) {
     SoundControl* s = nullptr;
     MakeLoader(&s);
     const std::pair<const char*, std::shared_ptr<AudioClip>*> clips[] = {
-        {"pods", &s->clickClip},           {"claps", &s->clapSound},
-        {"TouchSound", &s->hintSound},     {"GameStart", &s->gameStart},
-        {"Question1_5", &s->question1_5},  {"Question6_10", &s->question6_10},
-        {"Question11", &s->question11_15}, {"Question15", &s->question15},
-        {"RightAnswer", &s->rightSound},   {"WrongAnswer", &s->wrongSound},
-        {"50x50", &s->hint50x50Sound},     {"CallFriend", &s->hintCallSound},
-        {"ZalHelp", &s->hintZalSound},     {"SecondChance", &s->secondChanceSound},
-        {"AnswerAccepted", &s->chooseAnswerSound}, {"chooseAnswer", &s->chooseAnswerInitial},
-        {"time_up", &s->outTimeSound},     {"win", &s->winSound},
+        {"pods", &s->clickClip},
+        {"claps", &s->clapSound},
+        {"TouchSound", &s->hintSound},
+        {"GameStart", &s->gameStart},
+        {"Question1_5", &s->question1_5},
+        {"Question6_10", &s->question6_10},
+        {"Question11", &s->question11_15},
+        {"Question15", &s->question15},
+        {"RightAnswer", &s->rightSound},
+        {"WrongAnswer", &s->wrongSound},
+        {"50x50", &s->hint50x50Sound},
+        {"CallFriend", &s->hintCallSound},
+        {"ZalHelp", &s->hintZalSound},
+        {"SecondChance", &s->secondChanceSound},
+        {"AnswerAccepted", &s->chooseAnswerSound},
+        {"chooseAnswer", &s->chooseAnswerInitial},
+        {"time_up", &s->outTimeSound},
+        {"win", &s->winSound},
     };
     for (auto& [name, field] : clips) {
         ASSERT_NE(*field, nullptr) << name;
@@ -122,9 +131,9 @@ TEST(LoadAssetBundlesFolder, PhonesHaveTheirFolderAndOtherPlatformsTakeWhatExist
         const char* expected;
     };
     const Case cases[] = {
-        {true, true, "LinuxPlayer", "/iosBundles"},   {false, true, "LinuxPlayer", "/androidBundles"},
-        {true, false, "LinuxPlayer", "/iosBundles"},  {false, false, "LinuxPlayer", ""},
-        {false, false, "Android", "/androidBundles"}, {true, false, "Android", "/androidBundles"},
+        {true, true, "LinuxPlayer", "/iosBundles"},    {false, true, "LinuxPlayer", "/androidBundles"},
+        {true, false, "LinuxPlayer", "/iosBundles"},   {false, false, "LinuxPlayer", ""},
+        {false, false, "Android", "/androidBundles"},  {true, false, "Android", "/androidBundles"},
         {false, false, "IPhonePlayer", "/iosBundles"},
     };
     for (const Case& c : cases) {

@@ -180,7 +180,7 @@ TEST_F(LocalisationTest, CallTextsAndQuotesAreDrawnFromTheGamesChance) {
 
 TEST_F(LocalisationTest, TheMatchVariationIsTheEditionIndexAndZeroForAnythingElse) {
     Localisation* l = Start("EN");
-    const std::pair<const char*, int> cases[] = {{"EN", 0}, {"BR", 1}, {"GR", 7},  {"PR", 12}, {"RU", 14},
+    const std::pair<const char*, int> cases[] = {{"EN", 0},  {"BR", 1}, {"GR", 7}, {"PR", 12}, {"RU", 14},
                                                  {"VI", 16}, {"ru", 0}, {"", 0},   {"XX", 0},  {"RUS", 0}};
     for (auto& [code, index] : cases) {
         l->curLang = code;

@@ -53,7 +53,8 @@ TEST(LocalizeTest, AKeyNamedInTheSceneWinsOverTheObjectsName) {
 
 // Codes are compared exactly: only "RU" and "GR" take the bold Lato.
 TEST(LocalizeTest, RussianAndGreekShowBoldLatoAndEveryOtherEditionNormalMontserrat) {
-    const std::pair<const char*, bool> cases[] = {{"RU", true}, {"GR", true}, {"TR", false}, {"EN", false}, {"VI", false}};
+    const std::pair<const char*, bool> cases[] = {
+        {"RU", true}, {"GR", true}, {"TR", false}, {"EN", false}, {"VI", false}};
     for (auto& [code, lato] : cases) {
         Screen s(code);
         s.text->fontStyle = FontStyle::Italic;

@@ -4,18 +4,18 @@
 
 #include "menu/Localisation.h"
 #include "menu/MenuUI.h"
+#include "platform/ads/AdsFake.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Audio.h"
 #include "platform/engine/Particles.h"
-#include "platform/headless/ApplicationFake.h"
-#include "platform/prefs/PlayerPrefs.h"
-#include "quiz/SoundControl.h"
-#include "platform/ads/AdsFake.h"
 #include "platform/engine/UI.h"
+#include "platform/headless/ApplicationFake.h"
 #include "platform/prefs/EncryptedPrefs.h"
 #include "platform/prefs/Money.h"
+#include "platform/prefs/PlayerPrefs.h"
 #include "progress/GameStats.h"
 #include "quiz/MoneyFormatter.h"
+#include "quiz/SoundControl.h"
 #include "services/AdsSingleton.h"
 #include "support/TestWorld.h"
 
@@ -164,16 +164,38 @@ TEST_F(MenuSettingsTest, EverySwitchCyclesThroughItsValuesAndTexts) {
     };
     auto str = [](const char* k) { return PlayerPrefs::GetString(k); };
     std::vector<Case> cases = {
-        {"sound", false, "x", [&] { menu->SwitchSound(); }, ui->soundStateText,
+        {"sound",
+         false,
+         "x",
+         [&] { menu->SwitchSound(); },
+         ui->soundStateText,
          {{"off", "soundOff"}, {"on", "soundOn"}, {"off", "soundOff"}}},
-        {"insurance", true, "7", [&] { menu->SwitchInsurance(); }, ui->insuranceText,
+        {"insurance",
+         true,
+         "7",
+         [&] { menu->SwitchInsurance(); },
+         ui->insuranceText,
          {{"0", "insuranceOff"}, {"1", "insuranceOn"}, {"0", "insuranceOff"}}},
-        {"timeMode", false, "unlimited", [&] { menu->SwitchTimeMode(); }, ui->timeModeText,
+        {"timeMode",
+         false,
+         "unlimited",
+         [&] { menu->SwitchTimeMode(); },
+         ui->timeModeText,
          {{"limited", "timeModeLimited"}, {"unlimited", "timeModeUnlimited"}}},
-        {"progressAnimation", true, "", [&] { menu->SwitchProgressAnimation(); }, ui->progressAnimationText,
+        {"progressAnimation",
+         true,
+         "",
+         [&] { menu->SwitchProgressAnimation(); },
+         ui->progressAnimationText,
          {{"0", "progressAnimationOff"}, {"1", "progressAnimationOn"}}},
-        {"animation", false, "rain", [&] { ui->SwitchAnimationVariant(); }, ui->animationVariantText,
-         {{"snow", "snowAnimation"}, {"confetti", "confettiAnimation"}, {"none", "noneAnimation"},
+        {"animation",
+         false,
+         "rain",
+         [&] { ui->SwitchAnimationVariant(); },
+         ui->animationVariantText,
+         {{"snow", "snowAnimation"},
+          {"confetti", "confettiAnimation"},
+          {"none", "noneAnimation"},
           {"snow", "snowAnimation"}}},
     };
     for (auto& c : cases) {
@@ -235,8 +257,8 @@ TEST_F(MenuSettingsTest, TheCurrencyIconFollowsTheEdition) {
     ui->liraSprite = sprite("lira"), ui->poundSprite = sprite("pound");
     ui->euroMat = material("euro"), ui->dollarMat = material("dollar"), ui->rublesMat = material("rubles");
     ui->liraMat = material("lira"), ui->poundMat = material("pound");
-    for (auto [lang, currency] : {std::pair{"EN", "euro"}, {"GB", "dollar"}, {"RU", "rubles"}, {"TR", "lira"},
-                                  {"DE", "euro"}}) {
+    for (auto [lang, currency] :
+         {std::pair{"EN", "euro"}, {"GB", "dollar"}, {"RU", "rubles"}, {"TR", "lira"}, {"DE", "euro"}}) {
         loc->curLang = lang;
         ui->LoadLangValue();
         EXPECT_EQ(ui->moneyIcon->sprite->name, currency) << lang;
@@ -275,7 +297,8 @@ TEST_F(MenuSettingsTest, TheFeedbackWindowsCloseOnlyWhenEveryFieldIsFilled) {
     EXPECT_EQ(ui->wasField->text, "") << "opened empty";
 
     ui->ShowSuggestQuestion(true);
-    for (auto* f : {ui->questField, ui->rightAnswerField, ui->wrongAnswer1Field, ui->wrongAnswer2Field}) f->SetText("x");
+    for (auto* f : {ui->questField, ui->rightAnswerField, ui->wrongAnswer1Field, ui->wrongAnswer2Field})
+        f->SetText("x");
     menu->SubmitNewQuestion();
     EXPECT_EQ(ui->suggestQuestWindowAnimator->TakeReceivedTriggers(), std::vector<std::string>{"Show"});
     ui->wrongAnswer3Field->SetText("y");

@@ -52,9 +52,9 @@ TEST_F(LeaderboardsGPTest, EachTotalGoesToItsBoardOnlyWhileSignedIn) {
     lb->OnAddScoreToTimeBasedLeaderBoard(4);
     json expected = json::array();
     for (auto [board, value] : std::vector<std::pair<std::string, int64_t>>{{lb->leaderboard, 5'000'000'000LL},
-                                                                           {lb->dailyleaderboard, 2},
-                                                                           {lb->leaderboardOriginal, 3},
-                                                                           {lb->leaderboardTimeBased, 4}})
+                                                                            {lb->dailyleaderboard, 2},
+                                                                            {lb->leaderboardOriginal, 3},
+                                                                            {lb->leaderboardTimeBased, 4}})
         expected.push_back({{"op", "ReportScore"}, {"board", board}, {"value", value}});
     EXPECT_EQ(gs->TakeCalls(), expected);
     EXPECT_TRUE(tw.Logged("Update Score Success", LogLevel::Info));

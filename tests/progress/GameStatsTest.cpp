@@ -94,9 +94,9 @@ TEST_F(GameStatsTest, EachAnswerAddsExperienceByTheQuestionsPassed) {
         int gain;
         int firstQuest;  // counted in "firstQuest"
     };
-    for (Case c : {Case{false, 0, 0, 0}, Case{true, 1, 1, 1}, Case{false, 1, 1, 1}, Case{true, 2, 2, 0},
-                   Case{true, 5, 5, 0}, Case{true, 6, 18, 0}, Case{true, 10, 30, 0}, Case{true, 11, 55, 0},
-                   Case{true, 15, 75, 0}}) {
+    for (Case c :
+         {Case{false, 0, 0, 0}, Case{true, 1, 1, 1}, Case{false, 1, 1, 1}, Case{true, 2, 2, 0}, Case{true, 5, 5, 0},
+          Case{true, 6, 18, 0}, Case{true, 10, 30, 0}, Case{true, 11, 55, 0}, Case{true, 15, 75, 0}}) {
         int64_t before = Xp();
         int first = PlayerPrefs::GetInt("firstQuest");
         stats->AddAnsweredQuest(c.right, c.questNo);
@@ -202,12 +202,12 @@ TEST_F(GameStatsTest, GameAchievementsFollowWinsLossesOnStartAndGamesPlayed) {
     stats->numberOfLoosedFirstQuestGames = 4;
     stats->numberOfPlayedGames = 29;
     stats->AddPlayedGame(false, 1, "time");
-    EXPECT_EQ(Reported(), (std::vector<std::string>{stats->winTwoGames, stats->looseFiveGamesOnStart,
-                                                    stats->playThirtyGames}));
+    EXPECT_EQ(Reported(),
+              (std::vector<std::string>{stats->winTwoGames, stats->looseFiveGamesOnStart, stats->playThirtyGames}));
     stats->numberOfPlayedGames = 9999;
     stats->AddPlayedGame(false, 3, "time");
-    EXPECT_EQ(Reported(), (std::vector<std::string>{stats->winTwoGames, stats->looseFiveGamesOnStart,
-                                                    stats->playTenKGames}));
+    EXPECT_EQ(Reported(),
+              (std::vector<std::string>{stats->winTwoGames, stats->looseFiveGamesOnStart, stats->playTenKGames}));
 }
 
 TEST_F(GameStatsTest, BankAchievementsCompareTheWhole64BitTotal) {

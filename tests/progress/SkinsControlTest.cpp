@@ -54,7 +54,8 @@ protected:
         skins->timerImage = timer;
         skins->purpleChooseButton = tw.Make("PurpleChoose");
         skins->purpleChoosenImage = tw.Make("PurpleChosen");
-        auto shop = [&](const std::string& name, GameObject*& buy, GameObject*& choose, GameObject*& chosen, Text*& price) {
+        auto shop = [&](const std::string& name, GameObject*& buy, GameObject*& choose, GameObject*& chosen,
+                        Text*& price) {
             buy = tw.Make(name + "Buy");
             choose = tw.Make(name + "Choose");
             chosen = tw.Make(name + "Chosen");
@@ -79,7 +80,9 @@ protected:
         if (chosen->activeSelf()) row += "chosen";
         return row;
     }
-    std::string BlackRow() const { return Row(skins->blackBuyButton, skins->blackChooseButton, skins->blackChoosenImage); }
+    std::string BlackRow() const {
+        return Row(skins->blackBuyButton, skins->blackChooseButton, skins->blackChoosenImage);
+    }
     std::string ShowRow() const { return Row(skins->showBuyButton, skins->showChooseButton, skins->showChoosenImage); }
 
     TestWorld tw;

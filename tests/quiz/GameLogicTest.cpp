@@ -225,16 +225,14 @@ TEST_F(GameLogicTest, FinishedGamesAddToTheTotalsOfTheirMode) {
         int64_t daily, bank, original, time;
     };
     const Row rows[] = {
-        {"classic", 15, 0, 3000000, 0, 0},
-        {"original", 12, 0, 1000000, 1000000, 0},
-        {"original", 11, 0, 75000, 75000, 0},
-        {"time", 9, 0, 5000, 0, 5000},
+        {"classic", 15, 0, 3000000, 0, 0},    {"original", 12, 0, 1000000, 1000000, 0},
+        {"original", 11, 0, 75000, 75000, 0}, {"time", 9, 0, 5000, 0, 5000},
         {"daily", 10, 100000, 0, 0, 0},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(r.mode) + " with " + std::to_string(r.rightAnswers) + " right");
-        for (const char* key : {"dailyHighscore", "newHighscore", "newPlayerMoney", "newHighscoreoriginal",
-                                "newHighscoretime"})
+        for (const char* key :
+             {"dailyHighscore", "newHighscore", "newPlayerMoney", "newHighscoreoriginal", "newHighscoretime"})
             Money::WriteTotal(key, 0);
         Start(r.mode);
         for (int i = 0; i < r.rightAnswers; ++i) AnswerRight();
@@ -286,8 +284,8 @@ TEST_F(GameLogicTest, MoneyTakenAfterTheTimeRanOutKeepsTheSafeAmount) {
 TEST_F(GameLogicTest, AGameIsBookedOnceWhicheverPathEndsIt) {
     Start("classic");
     AnswerRight();
-    logic->TakeMoney();    // delayed GameOver in 2 s
-    logic->GameOver();     // the end control
+    logic->TakeMoney();        // delayed GameOver in 2 s
+    logic->GameOver();         // the end control
     logic->GameOverShowWin();  // the level-up window's close
     tw.Seconds(2.5);
     logic->GameOver();

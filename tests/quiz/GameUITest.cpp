@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "menu/MainMenu.h"
+#include "menu/MenuUI.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Audio.h"
@@ -13,8 +15,6 @@
 #include "platform/engine/UI.h"
 #include "platform/engine/World.h"
 #include "platform/prefs/PlayerPrefs.h"
-#include "menu/MainMenu.h"
-#include "menu/MenuUI.h"
 #include "quiz/GameLogic.h"
 #include "quiz/MoneyFormatter.h"
 #include "support/TestWorld.h"
@@ -97,10 +97,10 @@ TEST_F(GameUITest, CounterAndSafeMarkFollowTheLadderOfTheMode) {
         bool safe;
     };
     const Case cases[] = {
-        {"classic", 7, "7 / 15", 15000, false}, {"original", 7, "7 / 12", 50000, false},
-        {"classic", 5, "5 / 15", 5000, true},   {"classic", 10, "10 / 15", 100000, true},
-        {"classic", 15, "15 / 15", 3000000, true}, {"classic", 6, "6 / 15", 10000, false},
-        {"original", 3, "3 / 12", 2000, true},  {"original", 8, "8 / 12", 75000, true},
+        {"classic", 7, "7 / 15", 15000, false},     {"original", 7, "7 / 12", 50000, false},
+        {"classic", 5, "5 / 15", 5000, true},       {"classic", 10, "10 / 15", 100000, true},
+        {"classic", 15, "15 / 15", 3000000, true},  {"classic", 6, "6 / 15", 10000, false},
+        {"original", 3, "3 / 12", 2000, true},      {"original", 8, "8 / 12", 75000, true},
         {"original", 12, "12 / 12", 1000000, true}, {"original", 5, "5 / 12", 10000, false},
         {"original", 10, "10 / 12", 250000, false},
     };
@@ -180,7 +180,8 @@ TEST_F(GameUITest, QuestionEntryAnimationFollowsTheFirstTapAndTheLadderSetting) 
         bool canShow;
         std::vector<std::string> triggers;
     };
-    const Case cases[] = {{1, false, {}}, {1, true, {"ShowQuest"}}, {0, false, {"StayQuestion"}}, {0, true, {"StayQuestion"}}};
+    const Case cases[] = {
+        {1, false, {}}, {1, true, {"ShowQuest"}}, {0, false, {"StayQuestion"}}, {0, true, {"StayQuestion"}}};
     for (auto& c : cases) {
         PlayerPrefs::SetInt("progressAnimation", c.progressAnimation);
         ui->canShowQuestAnimation = c.canShow;
@@ -250,8 +251,10 @@ TEST_F(GameUITest, AudienceBarsGrowToTheirSharesAndMarkTheFavourite) {
         EXPECT_TRUE(ui->zalOkButton->activeSelf());
         Text* bars[] = {ui->aPercantage, ui->bPercantage, ui->cPercantage, ui->dPercantage};
         GameObject* rects[] = {ui->aRect, ui->bRect, ui->cRect, ui->dRect};
-        Image* backs[] = {ui->answerAPercentImage, ui->answerBPercentImage, ui->answerCPercentImage, ui->answerDPercentImage};
-        Text* badges[] = {ui->answerAPercentText, ui->answerBPercentText, ui->answerCPercentText, ui->answerDPercentText};
+        Image* backs[] = {ui->answerAPercentImage, ui->answerBPercentImage, ui->answerCPercentImage,
+                          ui->answerDPercentImage};
+        Text* badges[] = {ui->answerAPercentText, ui->answerBPercentText, ui->answerCPercentText,
+                          ui->answerDPercentText};
         for (int i = 0; i < 4; ++i) {
             std::string pct = std::to_string(c.shares[i]) + "%";
             EXPECT_EQ(bars[i]->text, pct);

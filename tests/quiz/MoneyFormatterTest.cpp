@@ -106,8 +106,20 @@ TEST(MoneyFormatter, TotalsBeyondThirtyTwoBitsAreFormattedInFull) {
 }
 
 TEST(MoneyFormatter, TextThatIsNotAWholeNumberFormatsAsZeroWithOneWarning) {
-    const char* bad[] = {"",  " ",   "abc", "1,000", "1 000", "12a",  "+",   "-",
-                         "+-1", "- 1", "1.5", "0x10",  "9223372036854775808", "-9223372036854775809"};
+    const char* bad[] = {"",
+                         " ",
+                         "abc",
+                         "1,000",
+                         "1 000",
+                         "12a",
+                         "+",
+                         "-",
+                         "+-1",
+                         "- 1",
+                         "1.5",
+                         "0x10",
+                         "9223372036854775808",
+                         "-9223372036854775809"};
     for (const char* text : bad) {
         SCOPED_TRACE(text);
         WarningLog log;

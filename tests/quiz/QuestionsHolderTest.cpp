@@ -169,9 +169,9 @@ TEST_F(QuestionsHolderTest, AnswersReorderedByTheRoundStayUntilTheNextLoad) {
 TEST_F(QuestionsHolderTest, BadDatabasesAreHandledWithoutLosingTheGoodParts) {
     struct Case {
         const char* file;
-        bool replaces;                 // false: the previous database stays
-        std::vector<int> keptIds;      // when it replaces
-        std::vector<std::string> logs; // parts of warning or error lines
+        bool replaces;                  // false: the previous database stays
+        std::vector<int> keptIds;       // when it replaces
+        std::vector<std::string> logs;  // parts of warning or error lines
     };
     std::vector<int> ladder;
     for (int i = 1; i <= 15; ++i) ladder.push_back(i);
@@ -181,17 +181,25 @@ TEST_F(QuestionsHolderTest, BadDatabasesAreHandledWithoutLosingTheGoodParts) {
     const Case cases[] = {
         {"full_ladder.json", true, ladder, {}},
         {"missing_rung.json", true, noSeven, {"no question of difficulty 7"}},
-        {"duplicate_ids.json", true, ladder, {"question 16 (id 3) left out: id 3 is used by an earlier question",
-                                              "question 17 (id 3) left out"}},
-        {"wrong_types.json", true, ladder,
+        {"duplicate_ids.json",
+         true,
+         ladder,
+         {"question 16 (id 3) left out: id 3 is used by an earlier question", "question 17 (id 3) left out"}},
+        {"wrong_types.json",
+         true,
+         ladder,
          {"question 16 (id 16) left out: \"difficulty\" is not an integer",
           "question 17 (id 17) left out: \"Answer2\" is not a string", "question 18 left out: \"id\" is not an integer",
           "question 19 (id 19) left out: \"percent\" is not a string",
           "question 20 (id 20) left out: \"Question\" is not a string", "question 21 left out: not an object"}},
-        {"correct_answer_out_of_range.json", true, ladder,
+        {"correct_answer_out_of_range.json",
+         true,
+         ladder,
          {"question 16 (id 16) left out: correctAnswer 0 is outside 1-4",
           "question 17 (id 17) left out: correctAnswer 5 is outside 1-4"}},
-        {"bad_questions.json", true, ladder,
+        {"bad_questions.json",
+         true,
+         ladder,
          {"(id 16) left out: difficulty 0 is outside 1-15", "(id 17) left out: difficulty 16 is outside 1-15",
           "(id 18) left out: an answer is empty", "(id 19) left out: two answers are the same"}},
         {"broken.json", false, {}, {"not loaded", "line 93"}},

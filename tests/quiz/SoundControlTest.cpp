@@ -78,13 +78,20 @@ TEST_F(SoundControlTest, StageTrackFollowsTheLadderOfTheMode) {
         const char* expected;  // nullptr: the game channel is left alone
     };
     const Case cases[] = {
-        {2, false, "game Play Question1_5 loop"},   {5, true, "game Play Question1_5 loop"},
-        {6, false, "game Play Question6_10 loop"},  {10, true, "game Play Question6_10 loop"},
-        {11, false, "game Play Question11 loop"},   {11, true, "game Play Question11 loop"},
-        {12, false, "game Play Question11 loop"},   {12, true, "game Play Question15 loop"},
-        {14, false, "game Play Question11 loop"},   {15, false, "game Play Question15 loop"},
-        {13, true, nullptr},                        {15, true, nullptr},
-        {0, false, nullptr},                        {16, false, nullptr},
+        {2, false, "game Play Question1_5 loop"},
+        {5, true, "game Play Question1_5 loop"},
+        {6, false, "game Play Question6_10 loop"},
+        {10, true, "game Play Question6_10 loop"},
+        {11, false, "game Play Question11 loop"},
+        {11, true, "game Play Question11 loop"},
+        {12, false, "game Play Question11 loop"},
+        {12, true, "game Play Question15 loop"},
+        {14, false, "game Play Question11 loop"},
+        {15, false, "game Play Question15 loop"},
+        {13, true, nullptr},
+        {15, true, nullptr},
+        {0, false, nullptr},
+        {16, false, nullptr},
     };
     for (auto& c : cases) {
         sound->PlayQuestionTick(c.questNo, false, c.original);
@@ -146,10 +153,10 @@ TEST_F(SoundControlTest, CuesGoToTheirChannels) {
     sound->PlayNewQuestSound(3);
     EXPECT_EQ(Take(tw), (std::vector<std::string>{
                             "check PlayOneShot chooseAnswer", "check PlayOneShot AnswerAccepted", "check Stop",
-                            "check PlayOneShot RightAnswer", "check Stop", "check PlayOneShot WrongAnswer",
-                            "game Stop", "game PlayOneShot time_up", "hint PlayOneShot TouchSound",
-                            "hint PlayOneShot 50x50", "hint PlayOneShot ZalHelp", "hint PlayOneShot CallFriend",
-                            "click PlayOneShot pods", "game PlayOneShot claps", "game PlayOneShot win"}));
+                            "check PlayOneShot RightAnswer", "check Stop", "check PlayOneShot WrongAnswer", "game Stop",
+                            "game PlayOneShot time_up", "hint PlayOneShot TouchSound", "hint PlayOneShot 50x50",
+                            "hint PlayOneShot ZalHelp", "hint PlayOneShot CallFriend", "click PlayOneShot pods",
+                            "game PlayOneShot claps", "game PlayOneShot win"}));
 }
 
 TEST_F(SoundControlTest, SoundOffSilencesPlaysAndStopsButStillStopsTheJingleRoutine) {

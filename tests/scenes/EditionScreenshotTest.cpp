@@ -25,8 +25,8 @@ TEST_P(EditionScreenshot, TheQuestionScreenIsDrawnInTheEditionsScript) {
     const std::string script =
         "scene Game\\ntick 3\\ncall DailyRewardSingleton TakeReward\\ntick 1\\nscreenshot " + menu +
         " 540 960\\nclick Canvas/Menu/Play\\ntick 1\\nclick Canvas/Menu/Modes/Classic\\ntick 4\\n"
-        "click Canvas/Game/Tutorial/Close\\ntick 3\\nscreenshot " + file +
-        " 540 960\\nstate Canvas/Game\\nactive Canvas/Game/Tutorial\\nquit\\n";
+        "click Canvas/Game/Tutorial/Close\\ntick 3\\nscreenshot " +
+        file + " 540 960\\nstate Canvas/Game\\nactive Canvas/Game/Tutorial\\nquit\\n";
     const std::string cmd = "printf '" + script + "' | " + VANTARO_HEADLESS_EXE + " --render --fast-kdf --lang " + lang;
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
@@ -47,7 +47,8 @@ TEST_P(EditionScreenshot, TheQuestionScreenIsDrawnInTheEditionsScript) {
     ASSERT_TRUE(ReadPicture(menu, before, error)) << error;
     ASSERT_TRUE(ReadPicture(file, now, error)) << error;
     EXPECT_EQ(std::make_pair(now.width, now.height), std::make_pair(540, 960));
-    EXPECT_GE(DifferingCells(now, before), CellsAtLeast(Change::Screen)) << lang << ": the question screen looks like the menu";
+    EXPECT_GE(DifferingCells(now, before), CellsAtLeast(Change::Screen))
+        << lang << ": the question screen looks like the menu";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, EditionScreenshot, ::testing::Values("RU", "GR", "VI"));

@@ -86,7 +86,8 @@ TEST_P(EditionWalkTest, TheGameSceneShowsTheEditionsTextsFontsMoneyAndQuestions)
     EXPECT_EQ(labelText->fontStyle, lato ? FontStyle::Bold : FontStyle::Normal);
     // Whatever the scene itself localises shows this edition's text.
     for (auto* l : tw->FindObjectsOfType<Localize>(false)) {
-        if (l->localizableText && dictionary.contains(l->localisationKey) && dictionary[l->localisationKey].is_string()) {
+        if (l->localizableText && dictionary.contains(l->localisationKey) &&
+            dictionary[l->localisationKey].is_string()) {
             EXPECT_EQ(l->localizableText->text, dictionary[l->localisationKey]) << l->gameObject->Path();
         }
     }
@@ -107,7 +108,8 @@ TEST_P(EditionWalkTest, TheGameSceneShowsTheEditionsTextsFontsMoneyAndQuestions)
     logic->NewGame(false);
     tw.Seconds(1);
     EXPECT_EQ(TextOf("Canvas/Game/Status/Score"), *Culture::FormatCurrency(culture, 500));
-    EXPECT_TRUE(firstRung.count(TextOf("Canvas/Game/Quest/Question/Text"))) << TextOf("Canvas/Game/Quest/Question/Text");
+    EXPECT_TRUE(firstRung.count(TextOf("Canvas/Game/Quest/Question/Text")))
+        << TextOf("Canvas/Game/Quest/Question/Text");
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, EditionWalkTest, ::testing::ValuesIn(kEditions),

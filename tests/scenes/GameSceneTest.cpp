@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/Application.h"
-#include "platform/engine/UI.h"
 #include "platform/engine/EnginePaths.h"
+#include "platform/engine/UI.h"
 #include "platform/engine/World.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "support/TestWorld.h"

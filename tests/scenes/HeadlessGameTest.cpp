@@ -47,8 +47,8 @@ std::vector<json> RunConsole(const std::vector<std::string>& commands) {
 }
 
 const std::vector<std::string> kIntoAClassicGame = {
-    "tick 0.5", "click Canvas/Menu/Play", "tick 0.5", "click Canvas/Menu/Modes/Classic", "tick 0.5",
-    "click Canvas/Game/Tutorial/Close", "tick 0.5",
+    "tick 0.5", "click Canvas/Menu/Play",           "tick 0.5", "click Canvas/Menu/Modes/Classic",
+    "tick 0.5", "click Canvas/Game/Tutorial/Close", "tick 0.5",
 };
 
 TEST(HeadlessGameTest, AClassicGameIsPlayedByClicksAndTicks) {
@@ -56,7 +56,8 @@ TEST(HeadlessGameTest, AClassicGameIsPlayedByClicksAndTicks) {
     probe.push_back("get GameLogic.correctAnswer");
     auto first = RunConsole(probe);
     ASSERT_EQ(first.size(), probe.size() + 1);
-    for (size_t i = 0; i < probe.size(); ++i) ASSERT_TRUE(first[i]["ok"].get<bool>()) << probe[i] << ": " << first[i].dump();
+    for (size_t i = 0; i < probe.size(); ++i)
+        ASSERT_TRUE(first[i]["ok"].get<bool>()) << probe[i] << ": " << first[i].dump();
     int right = first[probe.size() - 1]["value"].get<int>();
     ASSERT_GE(right, 1);
     ASSERT_LE(right, 4);
@@ -65,9 +66,9 @@ TEST(HeadlessGameTest, AClassicGameIsPlayedByClicksAndTicks) {
     auto play = kIntoAClassicGame;
     const std::string letter(1, char('A' + right - 1));
     for (auto& c : std::vector<std::string>{
-             "text Canvas/Game/Status/Counter", "audio", "click Canvas/Game/Quest/Answer" + letter, "tick 2.7",
-             "audio", "triggers Canvas/Ladder", "tick 1.7", "text Canvas/Ladder/MoneyRect/Prize",
-             "click Canvas/Ladder/Continue", "tick 0.5", "text Canvas/Game/Status/Counter"})
+             "text Canvas/Game/Status/Counter", "audio", "click Canvas/Game/Quest/Answer" + letter, "tick 2.7", "audio",
+             "triggers Canvas/Ladder", "tick 1.7", "text Canvas/Ladder/MoneyRect/Prize", "click Canvas/Ladder/Continue",
+             "tick 0.5", "text Canvas/Game/Status/Counter"})
         play.push_back(c);
     auto a = RunConsole(play);
     ASSERT_EQ(a.size(), play.size() + 1);

@@ -199,7 +199,8 @@ TEST_P(MenuEditionTest, TheMenuShowsTheEditionsTexts) {
     int checked = 0;
     for (auto* l : menu->GetComponentsInChildren<Localize>(true)) {
         if (!l->gameObject->activeInHierarchy()) continue;  // filled at the next language load
-        std::string expected = loc->GetLocalisedValue(l->localisationKey.empty() ? l->gameObject->name : l->localisationKey);
+        std::string expected =
+            loc->GetLocalisedValue(l->localisationKey.empty() ? l->gameObject->name : l->localisationKey);
         EXPECT_FALSE(expected.empty()) << lang << " " << l->gameObject->Path();
         EXPECT_EQ(l->gameObject->GetComponent<Text>()->text, expected) << lang << " " << l->gameObject->Path();
         ++checked;
@@ -229,9 +230,9 @@ std::vector<Json> RunConsole(const std::string& script, const std::string& optio
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / "script.txt") << script << "quit\n";
-    std::string cmd = std::string("'") + VANTARO_HEADLESS_EXE + "' --scene Game " +
-                      options + " --data '" + (dir / "data").string() + "' < '" + (dir / "script.txt").string() +
-                      "' > '" + (dir / "answers.txt").string() + "' 2>/dev/null";
+    std::string cmd = std::string("'") + VANTARO_HEADLESS_EXE + "' --scene Game " + options + " --data '" +
+                      (dir / "data").string() + "' < '" + (dir / "script.txt").string() + "' > '" +
+                      (dir / "answers.txt").string() + "' 2>/dev/null";
     std::vector<Json> answers;
     if (std::system(cmd.c_str()) != 0) return answers;
     std::ifstream in(dir / "answers.txt");
@@ -251,7 +252,8 @@ TEST(MenuConsole, AWeekOfRewardsAndAMissedDay) {
                           // (a real clock reading carries a fraction of a second)
                           "2027-01-03T04:00:00Z", "2027-01-04T05:00:00.250Z"};
     for (const char* day : days)
-        script += std::string("settime ") + day + "\ncall DailyRewardSingleton CheckForReward\nget DailyRewardSingleton.rewardAmount\n"
+        script += std::string("settime ") + day +
+                  "\ncall DailyRewardSingleton CheckForReward\nget DailyRewardSingleton.rewardAmount\n"
                   "call DailyRewardSingleton TakeReward\n";
     script += "text Canvas/Menu/Reward/Timer\nepref newHighscore\nepref newPlayerMoney\nfake push requests\n";
     auto answers = RunConsole(script, "--lang EN --now 2026-12-23T12:00:00Z");
@@ -288,7 +290,8 @@ TEST(MenuScreenshots, TheMenuAndItsWindowsAreDrawn) {
          "call MenuUI ShowSettingsWindow false\nsetepref string newPlayerMoney 2000000\n"
          "call SkinsControl ShowSkinMenu\ntick 1\n",
          "Canvas/Menu/Skins", "Stay", "menu"},
-        {"menu_skins_black", "call SkinsControl BuySkin black\ntick 1\n", "Canvas/Menu/Skins", "Stay", "menu_skins_show"},
+        {"menu_skins_black", "call SkinsControl BuySkin black\ntick 1\n", "Canvas/Menu/Skins", "Stay",
+         "menu_skins_show"},
         {"menu_black", "call SkinsControl HideSkinMenu\ntick 1\n", "Canvas/Menu/Skins", "Hidden", "menu_skins_black"},
     };
     // One answer a line: the state asked after each picture is found by its line number.
@@ -301,7 +304,8 @@ TEST(MenuScreenshots, TheMenuAndItsWindowsAreDrawn) {
         script += "state " + s.window + "\n";
     }
     auto answers = RunConsole(script, "--render --lang EN");
-    ASSERT_EQ(answers.size(), size_t(std::count(script.begin(), script.end(), '\n')) + 1) << "one answer a line and quit";
+    ASSERT_EQ(answers.size(), size_t(std::count(script.begin(), script.end(), '\n')) + 1)
+        << "one answer a line and quit";
     for (auto& a : answers) EXPECT_TRUE(a.is_object() && a["ok"] == true) << a.dump();
     std::map<std::string, Picture> pictures;
     for (size_t i = 0; i < shots.size(); ++i) {
@@ -312,7 +316,8 @@ TEST(MenuScreenshots, TheMenuAndItsWindowsAreDrawn) {
         ASSERT_TRUE(ReadPicture((out / (s.name + ".png")).string(), now, error)) << s.name << ": " << error;
         EXPECT_EQ(std::make_pair(now.width, now.height), std::make_pair(540, 960)) << s.name;
         if (s.before.empty()) continue;
-        EXPECT_GE(DifferingCells(now, pictures.at(s.before)), CellsAtLeast(Change::Screen)) << s.name << " looks like " << s.before;
+        EXPECT_GE(DifferingCells(now, pictures.at(s.before)), CellsAtLeast(Change::Screen))
+            << s.name << " looks like " << s.before;
     }
 }
 

@@ -11,16 +11,16 @@
 #include "platform/engine/Animator.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/EnginePaths.h"
-#include "platform/gameservices/GameServicesFake.h"
 #include "platform/engine/Particles.h"
+#include "platform/gameservices/GameServicesFake.h"
 #include "platform/prefs/Money.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/questdb/QuestDatabase.h"
 #include "platform/sdl/Offscreen.h"
 #include "platform/sdl/RenderFixture.h"
+#include "progress/SkinsControl.h"
 #include "quiz/GameUI.h"
 #include "quiz/QuestionsHolder.h"
-#include "progress/SkinsControl.h"
 #include "support/Picture.h"
 
 namespace fs = std::filesystem;
@@ -403,7 +403,9 @@ TEST_F(ScreenshotSeries, EverySkinRepaintsEveryThemedPictureOfTheScene) {
     Load("Which planet is known as the red planet?", answers);
     auto* skins = w->FindObjectOfType<SkinsControl>(true);
     ASSERT_TRUE(skins);
-    auto fromShow = [](const std::shared_ptr<Sprite>& s) { return s && s->file.find("skins/show/") != std::string::npos; };
+    auto fromShow = [](const std::shared_ptr<Sprite>& s) {
+        return s && s->file.find("skins/show/") != std::string::npos;
+    };
     for (const char* skin : {"purple", "black", "blue", "gold", "green", "pink"}) {
         skins->SetSkin(skin, false);
         std::vector<std::string> left;

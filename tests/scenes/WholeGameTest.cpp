@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "menu/MainMenu.h"
+#include "online/LeaderboardsGP.h"
 #include "platform/ads/AdsFake.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Application.h"
@@ -13,8 +15,6 @@
 #include "platform/engine/EnginePaths.h"
 #include "platform/engine/UI.h"
 #include "platform/engine/World.h"
-#include "menu/MainMenu.h"
-#include "online/LeaderboardsGP.h"
 #include "platform/gameservices/GameServicesFake.h"
 #include "platform/prefs/EncryptedPrefs.h"
 #include "platform/prefs/Money.h"
@@ -131,7 +131,8 @@ protected:
 
     // Taps the right answer of question q and waits out the suspense and the verdict.
     void AnswerRight(int q) {
-        ASSERT_EQ(TextOf("Canvas/Game/Status/Counter"), std::to_string(q) + (logic->gameMode == "original" ? " / 12" : " / 15"));
+        ASSERT_EQ(TextOf("Canvas/Game/Status/Counter"),
+                  std::to_string(q) + (logic->gameMode == "original" ? " / 12" : " / 15"));
         ASSERT_TRUE(Click(RightAnswer())) << "question " << q;
         tw.Seconds(Suspense(q) + 2.05);
     }
@@ -150,7 +151,9 @@ protected:
         } else {
             Click("Canvas/Menu/Play");
             tw.Seconds(0.5);
-            Click("Canvas/Menu/Modes/" + std::string(mode == "classic" ? "Classic" : mode == "original" ? "Original" : "Time"));
+            Click("Canvas/Menu/Modes/" + std::string(mode == "classic"    ? "Classic"
+                                                     : mode == "original" ? "Original"
+                                                                          : "Time"));
         }
         tw.Seconds(0.5);
         if (Active("Canvas/Game/Tutorial")) Click("Canvas/Game/Tutorial/Close");
@@ -168,8 +171,8 @@ protected:
     QuestionsHolder* bank = nullptr;
 };
 
-
-const int kStandard[] = {0, 500, 1000, 2000, 3000, 5000, 10000, 15000, 25000, 50000, 100000, 200000, 400000, 800000, 1500000, 3000000};
+const int kStandard[] = {0,     500,   1000,   2000,   3000,   5000,   10000,   15000,
+                         25000, 50000, 100000, 200000, 400000, 800000, 1500000, 3000000};
 const int kOriginal[] = {0, 500, 1000, 2000, 5000, 10000, 20000, 50000, 75000, 150000, 250000, 500000, 1000000};
 
 TEST_F(WholeGameTest, ClassicGameIsWonAtTheFifteenthQuestionAfterTheLevelUpWindow) {
@@ -186,7 +189,10 @@ TEST_F(WholeGameTest, ClassicGameIsWonAtTheFifteenthQuestionAfterTheLevelUpWindo
         // The record keeps its right answer second; the shuffle never leaves it there.
         EXPECT_NE(RightAnswer(), "Canvas/Game/Quest/AnswerB") << q;
         if (q > 1) {
-            const char* stage = q <= 5 ? "Question1_5" : q <= 10 ? "Question6_10" : q <= 14 ? "Question11" : "Question15";
+            const char* stage = q <= 5    ? "Question1_5"
+                                : q <= 10 ? "Question6_10"
+                                : q <= 14 ? "Question11"
+                                          : "Question15";
             EXPECT_EQ(Sounds(), std::vector<std::string>{stage}) << q;
         }
         auto triggers = Triggers("Canvas/Game");

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "app/Session.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/EnginePaths.h"
 #include "platform/engine/Resources.h"
-#include "app/Session.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "support/TestWorld.h"
 

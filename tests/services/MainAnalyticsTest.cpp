@@ -75,8 +75,8 @@ TEST_F(MainAnalyticsTest, FailuresAreLoggedAndNeverTakenForSuccess) {
         long status;  // 0: no answer at all
         std::string logged;
     };
-    for (const Case& c : std::vector<Case>{{500, "Server error: 500"}, {404, "Server error: 404"},
-                                           {0, "no response scripted"}}) {
+    for (const Case& c :
+         std::vector<Case>{{500, "Server error: 500"}, {404, "Server error: 404"}, {0, "no response scripted"}}) {
         tw.logs.clear();
         web->ClearResponses();
         if (c.status) web->Respond("soso.php", c.status, "{}");

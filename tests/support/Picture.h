@@ -9,7 +9,7 @@
 struct Picture {
     static constexpr int kColumns = 108, kRows = 192;  // a cell is 5 pixels of a 540 × 960 picture
 
-    int width = 0, height = 0;  // of the file
+    int width = 0, height = 0;   // of the file
     std::vector<uint8_t> cells;  // RGB, row by row
 };
 

@@ -37,7 +37,9 @@ public:
     World* operator->() { return world_.get(); }
 
     // A root (or child) object; call Wake once the tree is built to run Awake/OnEnable.
-    GameObject* Make(const std::string& name, GameObject* parent = nullptr) { return world_->CreateObject(name, parent); }
+    GameObject* Make(const std::string& name, GameObject* parent = nullptr) {
+        return world_->CreateObject(name, parent);
+    }
     void Wake(GameObject* o) { world_->Activate(o); }
     bool Load(const std::string& name, const Json& scene) { return world_->LoadSceneFromJson(name, scene); }
 

@@ -126,8 +126,9 @@ void Question6to10(Score& s) {
     }
     s.Put(0, Timpani(Hz("E2"), s.rng), 0.45, Wet(0.3));
     s.Put(8, Timpani(Hz("A1"), s.rng), 0.4, Wet(0.3));
-    Chord(s, 12, {"B2", "F#3", "A3", "D#4"}, 0.09, Wet(0.35),
-          [&](double hz) { return Brass(hz, s.Seconds(3.7), s.rng, {1.2, 0.7}); });
+    Chord(s, 12, {"B2", "F#3", "A3", "D#4"}, 0.09, Wet(0.35), [&](double hz) {
+        return Brass(hz, s.Seconds(3.7), s.rng, {1.2, 0.7});
+    });
     const double toms[4] = {200, 160, 130, 100};
     for (int i = 0; i < 4; ++i) s.Put(15 + 0.25 * i, Tom(toms[i], s.rng), 0.3, Wet(0.3));
 }
@@ -193,11 +194,11 @@ void Question15(Score& s) {
     for (int b = 0; b < 4; ++b) {
         const PedalBar& bar = bars[b];
         const double at = 4.0 * b;
-        for (const char* n : bar.chord)
-            s.Put(at, Brass(Hz(n), s.Seconds(3.8), s.rng, {0.35, 0.35}), 0.07, Wet(0.35));
+        for (const char* n : bar.chord) s.Put(at, Brass(Hz(n), s.Seconds(3.8), s.rng, {0.35, 0.35}), 0.07, Wet(0.35));
         for (const char* n : {"F#5", "G5"}) s.Put(at, Strings(Hz(n), s.Seconds(3.9), tremolo, s.rng), 0.035, Wet(0.45));
         if (b == 3) s.Put(at, Strings(Hz("C#6"), s.Seconds(3.9), tremolo, s.rng), 0.03, Wet(0.45));
-        for (int e = 0; e < 8; ++e) s.Put(at + 0.5 * e, Bass(Hz("F#1"), s.Seconds(0.35), bar.bright), e % 2 == 0 ? 0.38 : 0.3);
+        for (int e = 0; e < 8; ++e)
+            s.Put(at + 0.5 * e, Bass(Hz("F#1"), s.Seconds(0.35), bar.bright), e % 2 == 0 ? 0.38 : 0.3);
         for (int q = 0; q < 16; ++q) {
             double beat = at + 0.25 * q;
             s.Put(beat, Hat(s.rng, 0.025), 0.015 + 0.03 * beat / 16 + (q % 4 == 2 ? 0.02 : 0));
@@ -269,7 +270,8 @@ void AnswerAccepted(Score& s) {
 void RightAnswer(Score& s) {
     s.track.echoSeconds = s.Seconds(0.375);
     Chord(s, 0, {"D4", "F#4", "A4", "D5"}, 0.15, Wet(0.4), [&](double hz) { return Brass(hz, s.Seconds(0.5), s.rng); });
-    Chord(s, 0, {"D3", "F#3", "A3", "D4"}, 0.07, Wet(0.5), [&](double hz) { return Pad(hz, s.Seconds(1.5), s.rng, 1); });
+    Chord(s, 0, {"D3", "F#3", "A3", "D4"}, 0.07, Wet(0.5),
+          [&](double hz) { return Pad(hz, s.Seconds(1.5), s.rng, 1); });
     s.Put(0, Timpani(Hz("D2"), s.rng), 0.5, Wet(0.3));
     const std::array<std::pair<const char*, double>, 5> arpeggio = {
         {{"A5", 0.25}, {"D6", 0.25}, {"F#6", 0.25}, {"A6", 0.28}, {"D7", 0.32}}};
@@ -286,18 +288,21 @@ void WrongAnswer(Score& s) {
     const std::array<std::pair<double, const char*>, 3> fall = {{{0, "Bb4"}, {1.0 / 3, "A4"}, {2.0 / 3, "F4"}}};
     for (auto [beat, note] : fall) s.Put(beat, Brass(Hz(note), s.Seconds(0.3), s.rng, {0.025, 0.7}), 0.3, Wet(0.35));
     s.Put(1, Brass(Hz("D4"), s.Seconds(1.8), s.rng, {0.025, 0.7, -45}), 0.3, Wet(0.35));
-    Chord(s, 1, {"D2", "A2", "D3", "F3"}, 0.15, Wet(0.35),
-          [&](double hz) { return Brass(hz, s.Seconds(1.8), s.rng, {0.03, 0.4, -30}); });
+    Chord(s, 1, {"D2", "A2", "D3", "F3"}, 0.15, Wet(0.35), [&](double hz) {
+        return Brass(hz, s.Seconds(1.8), s.rng, {0.03, 0.4, -30});
+    });
     s.Put(1, Timpani(Hz("D2"), s.rng), 0.7, Wet(0.3));
     s.Put(1, Boom(s.rng), 0.5);
 }
 
 // Time up: the clock hurries, then a low tritone sags under a hit.
 void TimeUp(Score& s) {
-    const std::array<std::pair<double, double>, 5> ticks = {{{0, 0.25}, {0.16, 0.28}, {0.3, 0.31}, {0.41, 0.34}, {0.5, 0.37}}};
+    const std::array<std::pair<double, double>, 5> ticks = {
+        {{0, 0.25}, {0.16, 0.28}, {0.3, 0.31}, {0.41, 0.34}, {0.5, 0.37}}};
     for (auto [t, gain] : ticks) s.Put(t, Tick(3000, s.rng), gain, Wet(0.2));
-    Chord(s, 0.6, {"E2", "Bb2", "E3"}, 0.2, Wet(0.3),
-          [&](double hz) { return Brass(hz, 1.0, s.rng, {0.01, 0.9, -100}); });
+    Chord(s, 0.6, {"E2", "Bb2", "E3"}, 0.2, Wet(0.3), [&](double hz) {
+        return Brass(hz, 1.0, s.rng, {0.01, 0.9, -100});
+    });
     s.Put(0.6, Timpani(Hz("E2"), s.rng), 0.7, Wet(0.3));
     s.Put(0.6, Boom(s.rng), 0.6);
     s.Put(0.6, Crash(s.rng, 0.6), 0.1, Wet(0.3));
@@ -342,7 +347,8 @@ void ZalHelp(Score& s) {
 // The other lifelines: a quick rising shimmer.
 void TouchSound(Score& s) {
     s.track.echoSeconds = 0.12;
-    const std::array<std::pair<const char*, double>, 4> bells = {{{"E6", 0.18}, {"A6", 0.2}, {"B6", 0.2}, {"E7", 0.22}}};
+    const std::array<std::pair<const char*, double>, 4> bells = {
+        {{"E6", 0.18}, {"A6", 0.2}, {"B6", 0.2}, {"E7", 0.22}}};
     for (size_t i = 0; i < bells.size(); ++i)
         s.Put(0.05 * static_cast<double>(i), Bell(Hz(bells[i].first), 0.6), bells[i].second, Wet(0.4, 0.3));
     s.Put(0, Whoosh(s.rng, 0.3, 800, 6000), 0.12, Wet(0.3));

@@ -22,7 +22,7 @@ struct Score {
 struct Clip {
     std::string_view name;  // the asset name, and the file name without ".wav"
     int bpm;
-    double beats;           // a loop's is whole, and so is each of its beats in samples
+    double beats;  // a loop's is whole, and so is each of its beats in samples
     bool loop;
     void (*compose)(Score&);
 

@@ -16,9 +16,7 @@ int Midi(std::string_view name) {
     return 12 * (name[at] - '0' + 1) + pitch;
 }
 
-double Hz(std::string_view name) {
-    return 440.0 * std::pow(2.0, (Midi(name) - 69) / 12.0);
-}
+double Hz(std::string_view name) { return 440.0 * std::pow(2.0, (Midi(name) - 69) / 12.0); }
 
 double Cents(double cents) { return std::pow(2.0, cents / 1200.0); }
 
@@ -124,8 +122,7 @@ Svf::Out Svf::Tick(double x) {
 // ---- echo and reverb ------------------------------------------------------------------
 
 Echo::Echo(double seconds, double feedback, double dampHz)
-    : line_(std::max<size_t>(1, static_cast<size_t>(std::lround(seconds * kRate)))),
-      feedback_(feedback),
+    : line_(std::max<size_t>(1, static_cast<size_t>(std::lround(seconds * kRate)))), feedback_(feedback),
       damp_(dampHz) {}
 
 double Echo::Tick(double x) {

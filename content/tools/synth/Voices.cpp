@@ -17,7 +17,8 @@ Buffer Make(double seconds, F&& sample) {
     size_t in = std::min<size_t>(b.size(), kRate / 2500);
     for (size_t i = 0; i < in; ++i) b[i] = static_cast<float>(b[i] * static_cast<double>(i) / in);
     size_t out = std::min<size_t>(b.size(), 3 * kRate / 1000);
-    for (size_t i = 0; i < out; ++i) b[b.size() - 1 - i] = static_cast<float>(b[b.size() - 1 - i] * static_cast<double>(i) / out);
+    for (size_t i = 0; i < out; ++i)
+        b[b.size() - 1 - i] = static_cast<float>(b[b.size() - 1 - i] * static_cast<double>(i) / out);
     return b;
 }
 
@@ -133,8 +134,7 @@ Buffer Pluck(double hz, double bright) {
 Buffer Mallet(double hz) {
     Osc a, b, c;
     return Make(1.4, [&](double t) {
-        double y = a.Sine(hz) * std::exp(-t / 0.35) +
-                   0.3 * Audible(hz * 3.9) * b.Sine(hz * 3.9) * std::exp(-t / 0.04) +
+        double y = a.Sine(hz) * std::exp(-t / 0.35) + 0.3 * Audible(hz * 3.9) * b.Sine(hz * 3.9) * std::exp(-t / 0.04) +
                    0.1 * Audible(hz * 9.2) * c.Sine(hz * 9.2) * std::exp(-t / 0.012);
         return y * std::min(1.0, t / 0.001);
     });
@@ -163,7 +163,7 @@ Buffer Timpani(double hz, Rng& rng, double decay) {
     struct Mode {
         double ratio, level, life;
     };
-    static constexpr Mode kModes[7] = {{1.0, 1.0, 1.0},   {1.504, 0.5, 0.7},  {1.742, 0.32, 0.55}, {2.0, 0.28, 0.5},
+    static constexpr Mode kModes[7] = {{1.0, 1.0, 1.0},    {1.504, 0.5, 0.7},   {1.742, 0.32, 0.55}, {2.0, 0.28, 0.5},
                                        {2.245, 0.18, 0.4}, {2.494, 0.12, 0.33}, {2.8, 0.08, 0.28}};
     std::array<Osc, 7> modes;
     Svf head;
@@ -172,7 +172,8 @@ Buffer Timpani(double hz, Rng& rng, double decay) {
         double bend = 1 + 0.05 * std::exp(-t / 0.05);
         double y = 0;
         for (size_t i = 0; i < modes.size(); ++i)
-            y += kModes[i].level * std::exp(-t / (0.55 * decay * kModes[i].life)) * modes[i].Sine(hz * kModes[i].ratio * bend);
+            y += kModes[i].level * std::exp(-t / (0.55 * decay * kModes[i].life)) *
+                 modes[i].Sine(hz * kModes[i].ratio * bend);
         double strike = head.Tick(rng.Bipolar()).low * std::exp(-t / 0.02) * 1.2;
         return 0.55 * y + strike;
     });

@@ -7,8 +7,8 @@ namespace synth::voice {
 
 struct BrassShape {
     double attack = 0.035;
-    double bright = 1;      // how far the filter opens on the attack
-    double bendCents = 0;   // pitch drift over the held part, for sagging notes
+    double bright = 1;     // how far the filter opens on the attack
+    double bendCents = 0;  // pitch drift over the held part, for sagging notes
 };
 
 // A stack of detuned saws behind a low-pass that opens on the attack.

@@ -181,8 +181,7 @@ bool AdsFake::showing() const { return state->showing != State::Showing::None; }
 bool AdsFake::Finish(AdOutcome outcome) {
     auto& s = *state;
     switch (s.showing) {
-        case State::Showing::None:
-            return false;
+        case State::Showing::None: return false;
         case State::Showing::Interstitial: {
             auto* ad = s.showingInterstitial;
             s.showing = State::Showing::None;

@@ -304,7 +304,8 @@ bool Animator::TryTransitions() {
 void Animator::Update() {
     if (!ctrl_ || state_.empty()) return;
     // Triggers act on the frame after they were set, one transition per trigger.
-    for (int guard = 0; guard < 8 && TryTransitions(); ++guard) {}
+    for (int guard = 0; guard < 8 && TryTransitions(); ++guard) {
+    }
     auto& st = ctrl_->states[state_];
     float dt = (unscaledTime ? Time::clock().unscaledDeltaTime() : Time::deltaTime()) * st.speed;
     if (dt <= 0) return;

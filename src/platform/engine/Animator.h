@@ -70,8 +70,8 @@ std::shared_ptr<AnimatorController> FindAnimatorController(const std::string& na
 
 class Animator : public Component {
 public:
-    std::string controller;      // controller name from the scene file
-    bool unscaledTime = false;   // runs while the game's time is stopped
+    std::string controller;     // controller name from the scene file
+    bool unscaledTime = false;  // runs while the game's time is stopped
     bool keepStateOnDisable = false;
 
     void Awake() override;

@@ -46,7 +46,9 @@ std::string ReadFirstLine(const char* file) {
 
 // ---- hosts -------------------------------------------------------------------------------
 
-void ApplicationHost::OpenURL(const std::string& url) { Debug::LogWarning("OpenURL: no URL handler, not opened: " + url); }
+void ApplicationHost::OpenURL(const std::string& url) {
+    Debug::LogWarning("OpenURL: no URL handler, not opened: " + url);
+}
 
 SystemApplicationHost::SystemApplicationHost() {
     std::string product = ReadFirstLine("/sys/devices/virtual/dmi/id/product_name");

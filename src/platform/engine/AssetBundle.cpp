@@ -126,8 +126,8 @@ AssetBundle::~AssetBundle() {
     if (archive_) Unload(false);
 }
 
-std::shared_ptr<AssetBundle> AssetBundle::Register(const std::string& path, const std::string& key,
-                                                   zip* archive, std::vector<Entry> entries) {
+std::shared_ptr<AssetBundle> AssetBundle::Register(const std::string& path, const std::string& key, zip* archive,
+                                                   std::vector<Entry> entries) {
     std::shared_ptr<AssetBundle> bundle(new AssetBundle(path, key, archive, std::move(entries)));
     Registry()[key] = bundle;
     return bundle;

@@ -66,8 +66,8 @@ private:
     };
 
     AssetBundle(std::string path, std::string key, zip* archive, std::vector<Entry> entries);
-    static std::shared_ptr<AssetBundle> Register(const std::string& path, const std::string& key,
-                                                 zip* archive, std::vector<Entry> entries);
+    static std::shared_ptr<AssetBundle> Register(const std::string& path, const std::string& key, zip* archive,
+                                                 std::vector<Entry> entries);
 
     std::shared_ptr<TextAsset> LoadTextAsset(const std::string& name);
     std::shared_ptr<AudioClip> LoadAudioClip(const std::string& name);

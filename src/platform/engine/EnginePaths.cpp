@@ -32,9 +32,7 @@ std::string EnginePaths::ExecutableDir() {
     return exe.parent_path().string();
 }
 
-std::string EnginePaths::DefaultResourceRoot() {
-    return FromEnvOrBeside("VANTARO_RESOURCES", "Resources");
-}
+std::string EnginePaths::DefaultResourceRoot() { return FromEnvOrBeside("VANTARO_RESOURCES", "Resources"); }
 
 std::string EnginePaths::DefaultStreamingAssets() {
     return FromEnvOrBeside("VANTARO_STREAMING_ASSETS", "StreamingAssets");

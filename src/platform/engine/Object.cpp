@@ -49,9 +49,7 @@ void Component::CancelInvoke() { World::Current().CancelInvokes(this, nullptr); 
 
 void Component::CancelInvoke(const std::string& operation) { World::Current().CancelInvokes(this, &operation); }
 
-bool Component::IsInvoking(const std::string& operation) const {
-    return World::Current().IsInvoking(this, operation);
-}
+bool Component::IsInvoking(const std::string& operation) const { return World::Current().IsInvoking(this, operation); }
 
 // ---- GameObject ---------------------------------------------------------------------
 GameObject::GameObject(std::string n) : name(std::move(n)) {}

@@ -32,9 +32,7 @@ std::vector<const TypeInfo*> Registry::All() const {
     return out;
 }
 
-const TypeInfo* TypeInfo::base() const {
-    return baseName.empty() ? nullptr : Registry::Get().Find(baseName);
-}
+const TypeInfo* TypeInfo::base() const { return baseName.empty() ? nullptr : Registry::Get().Find(baseName); }
 
 const FieldInfo* TypeInfo::FindField(std::string_view field) const {
     for (const TypeInfo* t = this; t; t = t->base())

@@ -95,7 +95,8 @@ struct Convert<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, b
             // A whole number inside T's range; the bounds are exact powers of two as doubles.
             double d = j.get<double>();
             double below = Limits::is_signed ? -std::ldexp(1.0, Limits::digits) : 0.0;
-            if (!std::isfinite(d) || d != std::trunc(d) || d < below || d >= std::ldexp(1.0, Limits::digits)) return false;
+            if (!std::isfinite(d) || d != std::trunc(d) || d < below || d >= std::ldexp(1.0, Limits::digits))
+                return false;
             out = static_cast<T>(d);
             return true;
         }
@@ -135,7 +136,8 @@ struct Convert<Vector2> {
     static Json ToJson(const Vector2& v) { return Json::array({v.x, v.y}); }
     static bool FromJson(const Json& j, Vector2& out) {
         Vector2 v;
-        if (!j.is_array() || j.size() != 2 || !convert::ToFloat(j[0], v.x) || !convert::ToFloat(j[1], v.y)) return false;
+        if (!j.is_array() || j.size() != 2 || !convert::ToFloat(j[0], v.x) || !convert::ToFloat(j[1], v.y))
+            return false;
         out = v;
         return true;
     }
@@ -352,8 +354,8 @@ bool ConvertArgs(const std::vector<Json>& in, std::tuple<Arg<Args>...>& out, std
                  std::index_sequence<I...>) {
     bool ok = true;
     ((ok = ok && (Convert<Arg<Args>>::FromJson(in[I], std::get<I>(out)) ||
-                  (error = "argument " + std::to_string(I + 1) + " is not a " + Convert<Arg<Args>>::kind +
-                           ": " + in[I].dump(),
+                  (error = "argument " + std::to_string(I + 1) + " is not a " + Convert<Arg<Args>>::kind + ": " +
+                           in[I].dump(),
                    false))),
      ...);
     return ok;
@@ -481,10 +483,10 @@ bool RegisterType(const char* name, const char* baseName, void (*build)(TypeBuil
 }
 
 // VANTARO_COMPONENT(GameLogic) { t.Field("gameMode", &GameLogic::gameMode); ... }
-#define VANTARO_TYPE_IMPL(Type, Base)                                                      \
-    static void Vantaro_Build_##Type(TypeBuilder<Type>& t);                                \
-    [[maybe_unused]] static const bool Vantaro_Registered_##Type =                         \
-        RegisterType<Type>(#Type, Base, &Vantaro_Build_##Type);                            \
+#define VANTARO_TYPE_IMPL(Type, Base)                              \
+    static void Vantaro_Build_##Type(TypeBuilder<Type>& t);        \
+    [[maybe_unused]] static const bool Vantaro_Registered_##Type = \
+        RegisterType<Type>(#Type, Base, &Vantaro_Build_##Type);    \
     static void Vantaro_Build_##Type([[maybe_unused]] TypeBuilder<Type>& t)
 #define VANTARO_COMPONENT(Type) VANTARO_TYPE_IMPL(Type, nullptr)
 #define VANTARO_COMPONENT_BASE(Type, Base) VANTARO_TYPE_IMPL(Type, #Base)
@@ -492,7 +494,7 @@ bool RegisterType(const char* name, const char* baseName, void (*build)(TypeBuil
 
 // Engine types live in a static library, where a static registrar could be dropped by the
 // linker; they register through functions the world calls once instead.
-#define VANTARO_ENGINE_TYPE(Type, Base)                                                     \
-    static void Vantaro_Build_##Type(TypeBuilder<Type>& t);                                \
+#define VANTARO_ENGINE_TYPE(Type, Base)                                                       \
+    static void Vantaro_Build_##Type(TypeBuilder<Type>& t);                                   \
     void VantaroRegister_##Type() { RegisterType<Type>(#Type, Base, &Vantaro_Build_##Type); } \
     static void Vantaro_Build_##Type([[maybe_unused]] TypeBuilder<Type>& t)

@@ -66,8 +66,8 @@ uint32_t Be32(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 24 | p[1
 // The shared front half of every load: refuse a path that leaves the root, answer from the
 // cache, otherwise let `make` build the asset from the file found.
 template <class T, class Make>
-std::shared_ptr<T> LoadCached(const char* kind, const std::string& path,
-                              std::initializer_list<const char*> extensions, Make make) {
+std::shared_ptr<T> LoadCached(const char* kind, const std::string& path, std::initializer_list<const char*> extensions,
+                              Make make) {
     if (!Resources::IsSafeRelativePath(path)) {
         Debug::LogWarning("Resources: refused path \"" + path + "\"");
         return nullptr;

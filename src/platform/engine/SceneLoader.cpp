@@ -165,7 +165,8 @@ struct Checker {
 
     bool Component(const Json& c, const std::string& file, const std::string& path) {
         if (!c.is_object()) return Fail(file, path, "components", "an entry is not an object");
-        if (!c.contains("type") || !c["type"].is_string()) return Fail(file, path, "components", "an entry has no type");
+        if (!c.contains("type") || !c["type"].is_string())
+            return Fail(file, path, "components", "an entry has no type");
         const std::string& type = c["type"].get_ref<const std::string&>();
         const TypeInfo* t = Registry::Get().Find(type);
         if (!t || !t->factory) return Fail(file, path, type, "unknown component type");
@@ -188,8 +189,8 @@ struct Checker {
             if (k == "name" || k == "use") ok = v.is_string();
             else if (k == "instance") {
                 if (!v.is_string() || !IsSceneName(v.get_ref<const std::string&>()))
-                    return Fail(file, path, k, "not a scene name (segments of A-Z a-z 0-9 _ - joined by '/'): " +
-                                                   Quote(v));
+                    return Fail(file, path, k,
+                                "not a scene name (segments of A-Z a-z 0-9 _ - joined by '/'): " + Quote(v));
             } else if (k == "active") ok = v.is_boolean();
             else if (k == "rect") {
                 if (!Rect(v, file, path)) return false;
@@ -204,7 +205,8 @@ struct Checker {
             }
             if (!ok) return Fail(file, path, k, "cannot take " + Quote(v));
         }
-        if (o.contains("use") && o.contains("instance")) return Fail(file, path, "instance", "an object cannot also use a template");
+        if (o.contains("use") && o.contains("instance"))
+            return Fail(file, path, "instance", "an object cannot also use a template");
         return true;
     }
 };
@@ -214,7 +216,8 @@ std::string ChildPath(const std::string& parent, const Json& o, const char* fall
     std::string name = fallback;
     if (o.is_object()) {
         if (auto it = o.find("name"); it != o.end() && it->is_string()) name = it->get<std::string>();
-        else if (auto in = o.find("instance"); in != o.end() && in->is_string()) name = "[" + in->get<std::string>() + "]";
+        else if (auto in = o.find("instance"); in != o.end() && in->is_string())
+            name = "[" + in->get<std::string>() + "]";
     }
     return parent.empty() ? name : parent + "/" + name;
 }
@@ -297,7 +300,8 @@ private:
             if (!IsSceneName(sub)) return true;
             if (std::find(stack_.begin(), stack_.end(), sub) != stack_.end()) {
                 std::string cycle;
-                for (auto it = std::find(stack_.begin(), stack_.end(), sub); it != stack_.end(); ++it) cycle += *it + " -> ";
+                for (auto it = std::find(stack_.begin(), stack_.end(), sub); it != stack_.end(); ++it)
+                    cycle += *it + " -> ";
                 return check_.Fail(file, path, "instance", "instance cycle: " + cycle + sub);
             }
             if (!files_.count(sub) && !Read(sub, file, path)) return false;
@@ -310,8 +314,7 @@ private:
 
     bool Read(const std::string& sub, const std::string& file, const std::string& path) {
         std::string text, error;
-        if (!ReadSceneFile(sub, text))
-            return check_.Fail(file, path, "instance", "no scene file " + FileName(sub));
+        if (!ReadSceneFile(sub, text)) return check_.Fail(file, path, "instance", "no scene file " + FileName(sub));
         auto& parsed = owned_.emplace_back();
         if (!ParseSceneText(text, parsed, error)) return check_.Fail(sub, "", "", error);
         auto objects = parsed.find("objects");
@@ -407,7 +410,8 @@ private:
             if (k == "components" && base.contains("components")) {
                 Json& mine = base["components"];
                 for (auto& c : v) {
-                    auto same = std::find_if(mine.begin(), mine.end(), [&](const Json& bc) { return bc.at("type") == c.at("type"); });
+                    auto same = std::find_if(mine.begin(), mine.end(),
+                                             [&](const Json& bc) { return bc.at("type") == c.at("type"); });
                     if (same == mine.end()) {
                         mine.push_back(c);
                         mine.back()["$file"] = fileName;
@@ -421,10 +425,11 @@ private:
                 for (auto& c : v) {
                     std::string childPath = ChildPath(path, c);
                     auto named = c.is_object() ? c.find("name") : c.end();
-                    auto same = named == c.end() ? mine.end() : std::find_if(mine.begin(), mine.end(), [&](const Json& bc) {
-                        auto n = bc.find("name");
-                        return n != bc.end() && *n == *named;
-                    });
+                    auto same =
+                        named == c.end() ? mine.end() : std::find_if(mine.begin(), mine.end(), [&](const Json& bc) {
+                            auto n = bc.find("name");
+                            return n != bc.end() && *n == *named;
+                        });
                     if (same == mine.end()) {
                         Json e;
                         if (!Expand(c, file, childPath, depth + 1, e)) return false;
@@ -460,7 +465,7 @@ private:
     Checker check_;
     std::map<std::string, const Json*> files_;
     std::map<std::string, std::string> sceneOf_;  // "template X" -> the scene file that defines it
-    std::deque<Json> owned_;  // instanced files, parsed once (a deque keeps them in place)
+    std::deque<Json> owned_;                      // instanced files, parsed once (a deque keeps them in place)
     std::vector<std::string> stack_;
     std::vector<std::string> expanding_;
     Json templates_ = Json::object();
@@ -569,7 +574,8 @@ bool World::BuildApart(const std::string& name, const Json& scene, StagedScene& 
     assert(!staging_ && !building_ && "one scene is built at a time");
     ComposedScene composed;
     if (!ComposeScene(name, scene, composed, fault)) return false;
-    auto fail = [&](const std::string& kind, const std::string& item, const std::string& field, const std::string& what) {
+    auto fail = [&](const std::string& kind, const std::string& item, const std::string& field,
+                    const std::string& what) {
         fault = {composed.fileOf[kind + " " + item], "", field, what};
         return false;
     };
@@ -630,9 +636,10 @@ bool World::BuildApart(const std::string& name, const Json& scene, StagedScene& 
             const FieldInfo* f = t->FindField(k);
             assert(f && "fields are checked while composing");
             if (f->set(p.component, v)) continue;
-            std::string what = f->kind == "object" && v.is_string() ? "no object or component " + Quote(v)
-                                                                  : "cannot take " + Quote(v);
-            fault = {p.fields->at("$file").get<std::string>(), p.component->gameObject->Path(), t->name + "." + k, what};
+            std::string what =
+                f->kind == "object" && v.is_string() ? "no object or component " + Quote(v) : "cannot take " + Quote(v);
+            fault = {p.fields->at("$file").get<std::string>(), p.component->gameObject->Path(), t->name + "." + k,
+                     what};
             return false;
         }
     }

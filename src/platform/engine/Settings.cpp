@@ -52,8 +52,7 @@ void Settings::OverlayEnvironment(const std::function<const char*(const char*)>&
         nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
         if (parsed.is_discarded())
             Debug::LogError("settings: " + EnvironmentName(key) + " is not valid JSON; keeping the file's value");
-        else
-            value = std::move(parsed);
+        else value = std::move(parsed);
     }
 }
 
@@ -83,12 +82,9 @@ std::string Settings::EnvironmentName(std::string_view key) {
             char p = key[i - 1];
             if ((p >= 'a' && p <= 'z') || (p >= '0' && p <= '9')) name += '_';
         }
-        if (c >= 'a' && c <= 'z')
-            name += char(c - 'a' + 'A');
-        else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-            name += c;
-        else
-            name += '_';
+        if (c >= 'a' && c <= 'z') name += char(c - 'a' + 'A');
+        else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) name += c;
+        else name += '_';
     }
     return name;
 }

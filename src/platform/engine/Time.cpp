@@ -13,9 +13,8 @@ std::string FormatIsoUtc(UtcTime t) {
     year_month_day ymd{days};
     hh_mm_ss hms{t - days};
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%06dZ", int(ymd.year()),
-                  unsigned(ymd.month()), unsigned(ymd.day()), int(hms.hours().count()),
-                  int(hms.minutes().count()), int(hms.seconds().count()),
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%06dZ", int(ymd.year()), unsigned(ymd.month()),
+                  unsigned(ymd.day()), int(hms.hours().count()), int(hms.minutes().count()), int(hms.seconds().count()),
                   int(hms.subseconds().count()));
     return buf;
 }
@@ -112,8 +111,8 @@ int Random::Range(int minInclusive, int maxExclusive) {
         scripted_.pop_front();
         int iv = static_cast<int>(v);
         if (double(iv) == v && iv >= minInclusive && iv < maxExclusive) return iv;
-        Debug::LogError("random: scripted value " + std::to_string(v) + " is outside [" +
-                        std::to_string(minInclusive) + ", " + std::to_string(maxExclusive) + ")");
+        Debug::LogError("random: scripted value " + std::to_string(v) + " is outside [" + std::to_string(minInclusive) +
+                        ", " + std::to_string(maxExclusive) + ")");
     }
     std::uniform_int_distribution<int> dist(minInclusive, maxExclusive - 1);
     return dist(engine_);
@@ -125,8 +124,8 @@ float Random::Range(float minInclusive, float maxInclusive) {
         double v = scripted_.front();
         scripted_.pop_front();
         if (v >= minInclusive && v <= maxInclusive) return static_cast<float>(v);
-        Debug::LogError("random: scripted value " + std::to_string(v) + " is outside [" +
-                        std::to_string(minInclusive) + ", " + std::to_string(maxInclusive) + "]");
+        Debug::LogError("random: scripted value " + std::to_string(v) + " is outside [" + std::to_string(minInclusive) +
+                        ", " + std::to_string(maxInclusive) + "]");
     }
     std::uniform_real_distribution<double> dist(minInclusive, maxInclusive);
     return static_cast<float>(dist(engine_));

@@ -2,9 +2,9 @@
 // Time and chance: the one clock and the game's random sources, both injectable.
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <random>
-#include <deque>
 #include <string>
 
 // Wall-clock instants are kept to the microsecond.
@@ -25,7 +25,7 @@ public:
     // Frame loop: one frame of dt real seconds.
     void Advance(double realSeconds);
 
-    double time() const { return scaledTime_; }              // scaled seconds since start
+    double time() const { return scaledTime_; }  // scaled seconds since start
     double realtimeSinceStartup() const { return realTime_; }
     float deltaTime() const { return static_cast<float>(delta_ * timeScale_); }
     float unscaledDeltaTime() const { return static_cast<float>(delta_); }

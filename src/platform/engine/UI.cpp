@@ -171,7 +171,7 @@ void InputField::Start() { Refresh(); }
 
 void InputField::SetText(const std::string& typed) {
     text = characterLimit > 0 && Utf8Length(typed) > size_t(characterLimit) ? Utf8Prefix(typed, size_t(characterLimit))
-                                                                             : typed;
+                                                                            : typed;
     Refresh();
 }
 

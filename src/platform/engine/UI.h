@@ -26,11 +26,21 @@ struct EnumNames<FontStyle> {
     static constexpr const char* names[] = {"Normal", "Bold", "Italic", "BoldAndItalic"};
 };
 
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 template <>
 struct EnumNames<TextAnchor> {
-    static constexpr const char* names[] = {"UpperLeft",  "UpperCenter",  "UpperRight", "MiddleLeft", "MiddleCenter",
-                                            "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
+    static constexpr const char* names[] = {"UpperLeft",   "UpperCenter", "UpperRight",  "MiddleLeft", "MiddleCenter",
+                                            "MiddleRight", "LowerLeft",   "LowerCenter", "LowerRight"};
 };
 
 class Text : public Graphic {
@@ -153,9 +163,9 @@ bool GroupsAllowInteraction(const GameObject* object);
 bool GroupsBlockRaycasts(const GameObject* object);
 
 struct HitResult {
-    GameObject* hit = nullptr;   // the top-most graphic under the point
-    Button* button = nullptr;    // the button that takes the tap, if any
-    std::string reason;          // why no button takes it
+    GameObject* hit = nullptr;  // the top-most graphic under the point
+    Button* button = nullptr;   // the button that takes the tap, if any
+    std::string reason;         // why no button takes it
 };
 
 class EventSystem {

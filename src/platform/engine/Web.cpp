@@ -21,9 +21,7 @@ WebResponse WebResponse::FromStatus(long status, std::string body) {
             ok ? std::string() : "HTTP " + std::to_string(status)};
 }
 
-WebResponse WebResponse::Failed(std::string error) {
-    return {WebResult::ConnectionError, 0, {}, std::move(error)};
-}
+WebResponse WebResponse::Failed(std::string error) { return {WebResult::ConnectionError, 0, {}, std::move(error)}; }
 
 // ---- requests ----------------------------------------------------------------------------
 

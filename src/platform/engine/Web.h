@@ -32,7 +32,7 @@ struct WebResponse {
     WebResult result = WebResult::ConnectionError;
     long responseCode = 0;  // HTTP status; 0 when no answer came
     std::string body;
-    std::string error;      // empty on success
+    std::string error;  // empty on success
 
     // An answer of the server: 2xx is a success, anything else a protocol error.
     static WebResponse FromStatus(long status, std::string body);

@@ -87,10 +87,10 @@ World::World(const WorldOptions& o)
     RegisterEngineTypes();
     previous_ = current;
     current = this;
-    if (o.manualClock) clock.SetManual(o.start.time_since_epoch().count() == 0
-                                           ? std::chrono::time_point_cast<std::chrono::microseconds>(
-                                                 std::chrono::system_clock::now())
-                                           : o.start);
+    if (o.manualClock)
+        clock.SetManual(o.start.time_since_epoch().count() == 0
+                            ? std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now())
+                            : o.start);
     clock.setZoneOffsetMinutes(o.zoneOffsetMinutes);
 }
 
@@ -163,12 +163,12 @@ void World::SetPaused(bool paused) {
 namespace {
 // activeOnly skips children switched off themselves; the starting object is always visited
 // (it is the one whose own flag just changed).
-void Walk(GameObject* o, const std::function<void(GameObject*)>& fn, bool activeOnly, bool first = true) {
+void Walk(GameObject* o, bool activeOnly, const std::function<void(GameObject*)>& fn, bool first = true) {
     if (activeOnly && !first && !o->activeSelf()) return;
     fn(o);
     std::vector<GameObject*> kids;
     for (auto& c : o->children()) kids.push_back(c.get());
-    for (auto* k : kids) Walk(k, fn, activeOnly, false);
+    for (auto* k : kids) Walk(k, activeOnly, fn, false);
 }
 
 std::vector<Component*> ComponentsOf(GameObject* o) {
@@ -184,7 +184,9 @@ std::vector<Component*> World::AllComponents(bool includeInactive) const {
     for (auto& r : roots_) rs.push_back(r.get());
     for (auto* r : rs) {
         if (!includeInactive && !r->activeSelf()) continue;
-        Walk(r, [&](GameObject* o) { for (auto* c : ComponentsOf(o)) out.push_back(c); }, !includeInactive);
+        Walk(r, !includeInactive, [&](GameObject* o) {
+            for (auto* c : ComponentsOf(o)) out.push_back(c);
+        });
     }
     return out;
 }
@@ -211,33 +213,30 @@ bool World::IsInWorld(const GameObject* o) const {
 void World::PropagateActive(GameObject* object, bool nowActive) {
     if (building_ || !IsInWorld(object)) return;
     DispatchScope scope(*this);
-    Walk(
-        object,
-        [&](GameObject* o) {
-            if (o->destroyed()) return;
-            for (auto* c : ComponentsOf(o)) {
-                if (c->destroyed_) continue;
-                if (nowActive) {
-                    if (!o->activeInHierarchy()) return;
-                    if (!c->awoken_) {
-                        c->awoken_ = true;
-                        c->Awake();
-                    }
-                    if (c->enabled_ && !c->onEnableCalled_ && !c->destroyed_ && o->activeInHierarchy()) {
-                        c->onEnableCalled_ = true;
-                        c->OnEnable();
-                    }
-                } else {
-                    // Deactivation stops the object's routines, as engines do.
-                    routines_.StopAll(c);
-                    if (c->onEnableCalled_) {
-                        c->onEnableCalled_ = false;
-                        c->OnDisable();
-                    }
+    Walk(object, true, [&](GameObject* o) {
+        if (o->destroyed()) return;
+        for (auto* c : ComponentsOf(o)) {
+            if (c->destroyed_) continue;
+            if (nowActive) {
+                if (!o->activeInHierarchy()) return;
+                if (!c->awoken_) {
+                    c->awoken_ = true;
+                    c->Awake();
+                }
+                if (c->enabled_ && !c->onEnableCalled_ && !c->destroyed_ && o->activeInHierarchy()) {
+                    c->onEnableCalled_ = true;
+                    c->OnEnable();
+                }
+            } else {
+                // Deactivation stops the object's routines, as engines do.
+                routines_.StopAll(c);
+                if (c->onEnableCalled_) {
+                    c->onEnableCalled_ = false;
+                    c->OnDisable();
                 }
             }
-        },
-        true);
+        }
+    });
 }
 
 void World::ComponentEnabledChanged(Component* c, bool nowEnabled) {
@@ -299,7 +298,8 @@ void World::RunInvokes() {
     std::vector<InvokeEntry> due;
     for (auto& e : invokes_)
         if (e.due <= now + kSlack && e.frame < frame) due.push_back(e);
-    std::sort(due.begin(), due.end(), [](auto& a, auto& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
+    std::sort(due.begin(), due.end(),
+              [](auto& a, auto& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
     for (auto& e : due) {
         // It may have been cancelled by an earlier call of this frame.
         auto it = std::find_if(invokes_.begin(), invokes_.end(), [&](auto& x) { return x.order == e.order; });
@@ -327,10 +327,10 @@ bool World::CallOperation(Component* c, const std::string& op, const std::vector
 // ---- destruction --------------------------------------------------------------------
 void World::MarkForDestroy(GameObject* object) {
     if (!object || object->destroyed_) return;
-    Walk(object, [](GameObject* o) {
+    Walk(object, false, [](GameObject* o) {
         o->destroyed_ = true;
         for (auto& c : o->components()) c->destroyed_ = true;
-    }, false);
+    });
     pendingObjects_.push_back(object);
     if (!inFrame_ && !building_ && !batching_ && dispatchDepth_ == 0) FlushDestruction();
 }
@@ -343,7 +343,7 @@ void World::MarkForDestroy(Component* component) {
 }
 
 void World::DisableAndDestroy(GameObject* o, DeadSet& dead) {
-    Walk(o, [&](GameObject* g) {
+    Walk(o, false, [&](GameObject* g) {
         dead.insert(g);
         for (auto* c : ComponentsOf(g)) {
             assert(c->gameObject == g && c->destroyed_);
@@ -356,7 +356,7 @@ void World::DisableAndDestroy(GameObject* o, DeadSet& dead) {
             }
             if (c->awoken_) c->OnDestroy();
         }
-    }, false);
+    });
 }
 
 void World::DestroyNow(std::vector<GameObject*>& objects, std::vector<Component*>& components) {

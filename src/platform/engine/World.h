@@ -20,8 +20,8 @@ struct StagedScene;
 
 struct WorldOptions {
     uint64_t seed = 0;
-    bool manualClock = true;   // console and tests: time moves only when stepped
-    UtcTime start{};           // manual clock's start instant (epoch when left at zero: now)
+    bool manualClock = true;  // console and tests: time moves only when stepped
+    UtcTime start{};          // manual clock's start instant (epoch when left at zero: now)
     int zoneOffsetMinutes = 0;
     float canvasWidth = 1080;  // reference canvas the layout is made for
     float canvasHeight = 1920;
@@ -135,8 +135,8 @@ private:
     bool inFrame_ = false;
     bool building_ = false;
     StagedScene* staging_ = nullptr;  // a scene being built: lookups see it, not the running one
-    bool batching_ = false;  // destroying many at once: flush after the batch
-    int dispatchDepth_ = 0;  // lifecycle calls under way outside a frame
+    bool batching_ = false;           // destroying many at once: flush after the batch
+    int dispatchDepth_ = 0;           // lifecycle calls under way outside a frame
     struct DispatchScope;
     void FlushDestruction();  // a scene is being built: no lifecycle calls yet
     std::map<std::string, std::shared_ptr<Material>> materials_;

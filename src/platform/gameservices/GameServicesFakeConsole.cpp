@@ -18,6 +18,4 @@ ConsoleReply Gs(const std::vector<std::string>& args) {
 }
 }  // namespace
 
-void AddGameServicesFakeConsole() {
-    ConsoleExtensions::AddFake("gs", "fake gs signin on|off, fake gs calls", Gs);
-}
+void AddGameServicesFakeConsole() { ConsoleExtensions::AddFake("gs", "fake gs signin on|off, fake gs calls", Gs); }

@@ -250,8 +250,8 @@ public:
         if (!op->isStatic && !ref.instance) return ConsoleReply::Fail("no " + ref.type->name + " in the scene");
         size_t given = w.size() - 3;
         if (given != op->argKinds.size())
-            return ConsoleReply::Fail(op->name + " takes " + std::to_string(op->argKinds.size()) + " argument(s), got " +
-                                      std::to_string(given));
+            return ConsoleReply::Fail(op->name + " takes " + std::to_string(op->argKinds.size()) +
+                                      " argument(s), got " + std::to_string(given));
         std::vector<Json> args;
         for (size_t i = 0; i < op->argKinds.size(); ++i) {
             Json a;
@@ -320,7 +320,8 @@ public:
             return ConsoleReply::Fail(o->Path() + " has no colour");
         }
         if (cmd == "material") {
-            if (auto* g = o->GetComponent<Graphic>()) return ConsoleReply::Ok(g->material ? Json(g->material->name) : Json());
+            if (auto* g = o->GetComponent<Graphic>())
+                return ConsoleReply::Ok(g->material ? Json(g->material->name) : Json());
             if (auto* p = o->GetComponent<ParticleSystem>())
                 return ConsoleReply::Ok(p->material ? Json(p->material->name) : Json());
             return ConsoleReply::Fail(o->Path() + " has no image or particle system");
@@ -495,9 +496,9 @@ public:
     ConsoleReply Fake(const CommandInput& in) {
         const Words& w = in.w;
         if (w.size() < 2 || w[1] == "help") {
-            Json help = Json::array({"fake app platform <name>", "fake app model <text>", "fake app opened",
-                                     "fake app quit", "fake web respond <url-part> <status> <json-string-body>",
-                                     "fake web requests"});
+            Json help =
+                Json::array({"fake app platform <name>", "fake app model <text>", "fake app opened", "fake app quit",
+                             "fake web respond <url-part> <status> <json-string-body>", "fake web requests"});
             for (auto& h : ConsoleExtensions::FakeHelp()) help.push_back(h);
             return ConsoleReply::Ok(help);
         }
@@ -515,7 +516,8 @@ public:
         if (w.size() == 4) {
             Json a, b;
             std::string err;
-            if (!ParseArg(w[2], "int", a, err) || !ParseArg(w[3], "int", b, err) || a.get<int>() <= 0 || b.get<int>() <= 0)
+            if (!ParseArg(w[2], "int", a, err) || !ParseArg(w[3], "int", b, err) || a.get<int>() <= 0 ||
+                b.get<int>() <= 0)
                 return ConsoleReply::Fail("width and height are positive whole numbers");
             width = a.get<int>();
             height = b.get<int>();

@@ -31,7 +31,8 @@ void WebFake::ClearResponses() { responses_.clear(); }
 std::vector<WebRequestRecord> WebFake::Requests() { return std::exchange(requests_, {}); }
 
 void WebFake::Start(std::shared_ptr<WebRequest> request) {
-    requests_.push_back({WebMethodName(request->method()), request->url(), request->formFields(), request->isTexture()});
+    requests_.push_back(
+        {WebMethodName(request->method()), request->url(), request->formFields(), request->isTexture()});
     WebResponse response = WebResponse::Failed("no response scripted");
     for (const auto& s : responses_) {
         if (request->url().find(s.urlPart) != std::string::npos) {

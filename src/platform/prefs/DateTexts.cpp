@@ -3,7 +3,9 @@
 #include <cstdio>
 
 namespace {
-std::chrono::year_month_day DateOf(UtcTime t) { return std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(t)}; }
+std::chrono::year_month_day DateOf(UtcTime t) {
+    return std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(t)};
+}
 }  // namespace
 
 std::string DateTexts::DayString(UtcTime utcNow) {

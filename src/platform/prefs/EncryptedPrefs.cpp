@@ -17,7 +17,9 @@ bool EncryptedPrefs::Init() {
 bool EncryptedPrefs::IsInitialised() { return Prefs::IsOpen() && Prefs::Encrypted().initialised(); }
 
 bool EncryptedPrefs::HasKey(const std::string& key) { return Prefs::Encrypted().HasKey(key); }
-int EncryptedPrefs::GetInt(const std::string& key, int defaultValue) { return Prefs::Encrypted().GetInt(key, defaultValue); }
+int EncryptedPrefs::GetInt(const std::string& key, int defaultValue) {
+    return Prefs::Encrypted().GetInt(key, defaultValue);
+}
 void EncryptedPrefs::SetInt(const std::string& key, int value) { Prefs::Encrypted().SetInt(key, value); }
 std::string EncryptedPrefs::GetString(const std::string& key, const std::string& defaultValue) {
     return Prefs::Encrypted().GetString(key, defaultValue);

@@ -33,7 +33,8 @@ std::string IntPlaintext(int value) {
 }  // namespace
 
 bool EncryptedStore::Init(const std::string& password, const std::string& salt, KdfStrength strength) {
-    if (!PrefsKeys::IsValid(password, PrefsKeys::kPasswordLength) || !PrefsKeys::IsValid(salt, PrefsKeys::kSaltLength)) {
+    if (!PrefsKeys::IsValid(password, PrefsKeys::kPasswordLength) ||
+        !PrefsKeys::IsValid(salt, PrefsKeys::kSaltLength)) {
         // An empty pair is what settings without a configured one hold: never a key.
         Debug::LogError("EncryptedPrefs: Init needs a password of 13 and a salt of 10 letters or digits");
         return false;
@@ -46,7 +47,8 @@ bool EncryptedStore::Init(const std::string& password, const std::string& salt, 
         Debug::LogError("EncryptedPrefs: key derivation failed");
         return false;
     }
-    if (cipher_) Debug::LogWarning("EncryptedPrefs: initialised again with another password; earlier entries will not read");
+    if (cipher_)
+        Debug::LogWarning("EncryptedPrefs: initialised again with another password; earlier entries will not read");
     cipher_ = std::move(cipher);
     pairDigest_ = digest;
     return true;

@@ -11,7 +11,9 @@ int PlayerPrefs::GetInt(const std::string& key, int defaultValue) {
     return i ? *i : defaultValue;
 }
 
-void PlayerPrefs::SetInt(const std::string& key, int value) { Prefs::Store().PutPlain(key, PlainValue(int32_t(value))); }
+void PlayerPrefs::SetInt(const std::string& key, int value) {
+    Prefs::Store().PutPlain(key, PlainValue(int32_t(value)));
+}
 
 std::string PlayerPrefs::GetString(const std::string& key, const std::string& defaultValue) {
     const PlainValue* v = Prefs::Store().FindPlain(key);

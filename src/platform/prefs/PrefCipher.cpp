@@ -24,8 +24,7 @@ size_t PrefCipher::MemLimit(KdfStrength strength) {
     return strength == KdfStrength::Standard ? kStandardMem : crypto_pwhash_argon2id_MEMLIMIT_MIN;
 }
 
-std::unique_ptr<PrefCipher> PrefCipher::Derive(std::string_view password, std::string_view salt,
-                                               KdfStrength strength) {
+std::unique_ptr<PrefCipher> PrefCipher::Derive(std::string_view password, std::string_view salt, KdfStrength strength) {
     if (!SodiumReady()) return nullptr;
     // Argon2id takes a 16-byte salt; the configured salt is a short text, so hash it down.
     static constexpr std::string_view kSaltContext = "vantaro prefs salt\n";
@@ -38,8 +37,8 @@ std::unique_ptr<PrefCipher> PrefCipher::Derive(std::string_view password, std::s
 
     std::unique_ptr<PrefCipher> cipher(new PrefCipher());
     unsigned char out[64];
-    if (crypto_pwhash(out, sizeof out, password.data(), password.size(), salt16, OpsLimit(strength),
-                      MemLimit(strength), crypto_pwhash_ALG_ARGON2ID13) != 0)
+    if (crypto_pwhash(out, sizeof out, password.data(), password.size(), salt16, OpsLimit(strength), MemLimit(strength),
+                      crypto_pwhash_ALG_ARGON2ID13) != 0)
         return nullptr;
     std::copy(out, out + 32, cipher->digestKey_.begin());
     std::copy(out + 32, out + 64, cipher->sealKey_.begin());
@@ -81,10 +80,10 @@ std::optional<std::string> PrefCipher::Open(std::string_view keyDigest, std::str
     const auto* in = reinterpret_cast<const unsigned char*>(sealed.data());
     std::string plaintext(sealed.size() - overhead, '\0');
     unsigned long long written = 0;
-    if (crypto_aead_xchacha20poly1305_ietf_decrypt(
-            reinterpret_cast<unsigned char*>(plaintext.data()), &written, nullptr, in + nonceBytes,
-            sealed.size() - nonceBytes, reinterpret_cast<const unsigned char*>(keyDigest.data()), keyDigest.size(),
-            in, sealKey_.data()) != 0)
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(plaintext.data()), &written,
+                                                   nullptr, in + nonceBytes, sealed.size() - nonceBytes,
+                                                   reinterpret_cast<const unsigned char*>(keyDigest.data()),
+                                                   keyDigest.size(), in, sealKey_.data()) != 0)
         return std::nullopt;
     plaintext.resize(size_t(written));
     return plaintext;

@@ -47,10 +47,8 @@ struct PrefEntries {
     template <class V>
     static void Put(Table<V>& table, std::string_view key, V value) {
         auto it = table.find(key);
-        if (it != table.end())
-            it->second = std::move(value);
-        else
-            table.emplace(std::string(key), std::move(value));
+        if (it != table.end()) it->second = std::move(value);
+        else table.emplace(std::string(key), std::move(value));
     }
 };
 

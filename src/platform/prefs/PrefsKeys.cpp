@@ -57,8 +57,8 @@ bool WriteKept(const fs::path& file, const PrefsKeys& keys) {
     ::unlink(tmp.c_str());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size()) &&
-              ::fsync(fd) == 0;
+    bool ok =
+        ::fchmod(fd, 0600) == 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size()) && ::fsync(fd) == 0;
     sodium_memzero(text.data(), text.size());
     ok = ::close(fd) == 0 && ok;
     if (!ok || ::rename(tmp.c_str(), file.c_str()) != 0) {

@@ -17,7 +17,9 @@ constexpr const char* kPutSealed =
     "INSERT INTO sealed(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
 
 std::string Text(const unsigned char* p, int n) { return std::string(reinterpret_cast<const char*>(p), size_t(n)); }
-std::string Blob(const void* p, int n) { return n > 0 ? std::string(static_cast<const char*>(p), size_t(n)) : std::string(); }
+std::string Blob(const void* p, int n) {
+    return n > 0 ? std::string(static_cast<const char*>(p), size_t(n)) : std::string();
+}
 }  // namespace
 
 std::unique_ptr<SqlitePrefStore> SqlitePrefStore::Open(const std::string& path, std::string& error) {
@@ -73,8 +75,8 @@ bool SqlitePrefStore::Load(std::string& error) {
         if (sqlite3_column_type(s, 1) == SQLITE_INTEGER)
             entries_.plain.insert_or_assign(std::move(key), PlainValue(int32_t(sqlite3_column_int(s, 1))));
         else
-            entries_.plain.insert_or_assign(
-                std::move(key), PlainValue(Text(sqlite3_column_text(s, 1), sqlite3_column_bytes(s, 1))));
+            entries_.plain.insert_or_assign(std::move(key),
+                                            PlainValue(Text(sqlite3_column_text(s, 1), sqlite3_column_bytes(s, 1))));
     }
     sqlite3_finalize(s);
     if (rc != SQLITE_DONE) {
@@ -110,8 +112,7 @@ bool SqlitePrefStore::Step(sqlite3_stmt* statement, const char* what) {
 bool SqlitePrefStore::PutPlain(std::string_view key, PlainValue value) {
     // Key names come from content and are only ever bound, never spliced into the SQL.
     sqlite3_bind_text(putPlain_, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
-    if (auto* i = std::get_if<int32_t>(&value))
-        sqlite3_bind_int(putPlain_, 2, *i);
+    if (auto* i = std::get_if<int32_t>(&value)) sqlite3_bind_int(putPlain_, 2, *i);
     else {
         const auto& s = std::get<std::string>(value);
         sqlite3_bind_text(putPlain_, 2, s.data(), int(s.size()), SQLITE_TRANSIENT);

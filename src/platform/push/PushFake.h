@@ -27,8 +27,8 @@ public:
 
     // Script
     std::string userId = "fake-push-user";
-    bool registered = true;    // false: the ids come without a push token
-    bool holdIds = false;      // true: id requests wait for AnswerIds
+    bool registered = true;  // false: the ids come without a push token
+    bool holdIds = false;    // true: id requests wait for AnswerIds
     bool failPosts = false;
     std::map<std::string, std::string> tags;
     // Answers the held id requests, oldest first; returns how many.

@@ -23,7 +23,6 @@ ConsoleReply Push(const std::vector<std::string>& args) {
 }  // namespace
 
 void AddPushFakeConsole() {
-    ConsoleExtensions::AddFake("push",
-                               "fake push requests, fake push calls, fake push registered|hold on|off, fake push answer",
-                               Push);
+    ConsoleExtensions::AddFake(
+        "push", "fake push requests, fake push calls, fake push registered|hold on|off, fake push answer", Push);
 }

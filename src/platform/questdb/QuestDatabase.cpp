@@ -176,8 +176,7 @@ Key KeyAt(const char* raw, const char* docEnd, std::string& scratch) {
         case 'p':
             if (Is(raw, "percent")) return Key::Percent;
             break;
-        default:
-            break;
+        default: break;
     }
     std::string_view text;
     return StringText(raw, docEnd, scratch, text) ? KeyOf(text) : Key::Unknown;
@@ -423,8 +422,9 @@ public:
 
     // The record for the views.
     static Quest Build(const RecordView& r) {
-        return Quest{r.id, Copy(r.texts[0]), Copy(r.texts[1]), Copy(r.texts[2]), Copy(r.texts[3]),
-                     Copy(r.texts[4]), r.difficulty, r.correctAnswer, Copy(r.texts[5])};
+        return Quest{
+            r.id,         Copy(r.texts[0]), Copy(r.texts[1]), Copy(r.texts[2]), Copy(r.texts[3]), Copy(r.texts[4]),
+            r.difficulty, r.correctAnswer,  Copy(r.texts[5])};
     }
 
 private:
@@ -455,7 +455,7 @@ private:
     }
 
     [[gnu::always_inline]] static const char* SkipBlanks(const char* p, const char* end) {
-        if (p < end && static_cast<unsigned char>(*p) > ' ') return p;  // most often none
+        if (p<end&& static_cast<unsigned char>(*p)> ' ') return p;  // most often none
         return BlankRunEnd(p, end);
     }
     [[gnu::always_inline]] static const char* Eat(const char* p, const char* end, char c) {
@@ -585,7 +585,9 @@ private:
             if (*stop != '\\' || p == end) return nullptr;  // a control character must be escaped
             const char c = *p++;
             switch (c) {
-                case '"': case '\\': case '/': out += c; break;
+                case '"':
+                case '\\':
+                case '/': out += c; break;
                 case 'b': out += '\b'; break;
                 case 'f': out += '\f'; break;
                 case 'n': out += '\n'; break;
@@ -653,8 +655,7 @@ private:
 const char* MiddleBoundary(std::string_view text) {
     const char* begin = text.data();
     const char* end = begin + text.size();
-    for (const char* p = begin + text.size() / 2; (p = static_cast<const char*>(std::memchr(p, '\n', end - p)));
-         ++p) {
+    for (const char* p = begin + text.size() / 2; (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p) {
         const char* before = p;
         while (before > begin && IsBlank(before[-1])) --before;
         if (before - begin < 2 || before[-1] != ',') continue;
@@ -809,4 +810,3 @@ QuestDatabaseResult QuestDatabase::ParseAnyLayout(std::string_view text) {
     simdjson::padded_string padded(text);
     return ParseBytes(text, padded, false);
 }
-

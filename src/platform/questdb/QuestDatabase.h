@@ -9,10 +9,10 @@
 #include "platform/questdb/Quest.h"
 
 struct QuestDatabaseResult {
-    bool parsed = false;     // false: the text is not a database; `questions` is empty
-    std::string error;       // where and why parsing failed
-    QuestJson questions;     // the questions kept, in database order
-    std::vector<std::string> problems;  // one line per question left out
+    bool parsed = false;                   // false: the text is not a database; `questions` is empty
+    std::string error;                     // where and why parsing failed
+    QuestJson questions;                   // the questions kept, in database order
+    std::vector<std::string> problems;     // one line per question left out
     std::vector<int> missingDifficulties;  // rungs 1..15 without a kept question
 };
 

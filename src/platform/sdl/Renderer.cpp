@@ -27,7 +27,9 @@ uint64_t Bits(float f) {
 }
 Uint8 Byte(float v) { return Uint8(std::lround(std::clamp(v, 0.f, 1.f) * 255)); }
 
-bool Intersect(const SDL_Rect& a, const SDL_Rect& b, SDL_Rect& out) { return SDL_IntersectRect(&a, &b, &out) == SDL_TRUE; }
+bool Intersect(const SDL_Rect& a, const SDL_Rect& b, SDL_Rect& out) {
+    return SDL_IntersectRect(&a, &b, &out) == SDL_TRUE;
+}
 bool Overlaps(const SDL_Rect& a, const SDL_Rect& b) { return SDL_HasIntersection(&a, &b) == SDL_TRUE; }
 SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
     SDL_Rect u;
@@ -35,15 +37,16 @@ SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
     return u;
 }
 uint64_t RectBits(const SDL_Rect& r) {
-    return Mix(Mix(Mix(uint64_t(uint32_t(r.x)), uint64_t(uint32_t(r.y))), uint64_t(uint32_t(r.w))), uint64_t(uint32_t(r.h)));
+    return Mix(Mix(Mix(uint64_t(uint32_t(r.x)), uint64_t(uint32_t(r.y))), uint64_t(uint32_t(r.w))),
+               uint64_t(uint32_t(r.h)));
 }
 }  // namespace
 
 // ---- draw list ------------------------------------------------------------------------
 struct Renderer::Item {
     Kind kind = Kind::Quad;
-    uint64_t key = 0;  // which object part it is
-    uint64_t sig = 0;  // what it looks like: equal signatures draw equal pixels
+    uint64_t key = 0;   // which object part it is
+    uint64_t sig = 0;   // what it looks like: equal signatures draw equal pixels
     SDL_Rect bounds{};  // every pixel it may touch, inside the frame
     SDL_Rect dest{};
     Uint8 r = 255, g = 255, b = 255, a = 255;
@@ -53,7 +56,7 @@ struct Renderer::Item {
     float fillAmount = 1;
     int fillOrigin = 2;
     bool clockwise = true;
-    SDL_Texture* texture = nullptr;  // texts
+    SDL_Texture* texture = nullptr;    // texts
     std::vector<SDL_Vertex> vertices;  // particles
     std::vector<int> indices;
     int particleTexture = 0;
@@ -182,10 +185,10 @@ void Renderer::AddImage(GameObject* o, Image* image, float alpha) {
     item.sprite = sprite;
     item.key = Mix(reinterpret_cast<uintptr_t>(image), 0);
     uint64_t sig = Mix(uint64_t(item.kind), reinterpret_cast<uintptr_t>(sprite.get()));
-    for (uint64_t v : {RectBits(item.dest), uint64_t(uint32_t(item.texWidth)) << 32 | uint32_t(item.texHeight),
-                       uint64_t(item.r) << 24 | item.g << 16 | item.b << 8 | item.a,
-                       uint64_t(item.filled), uint64_t(item.fillMethod), Bits(item.fillAmount), uint64_t(item.fillOrigin),
-                       uint64_t(item.clockwise)})
+    for (uint64_t v :
+         {RectBits(item.dest), uint64_t(uint32_t(item.texWidth)) << 32 | uint32_t(item.texHeight),
+          uint64_t(item.r) << 24 | item.g << 16 | item.b << 8 | item.a, uint64_t(item.filled),
+          uint64_t(item.fillMethod), Bits(item.fillAmount), uint64_t(item.fillOrigin), uint64_t(item.clockwise)})
         sig = Mix(sig, v);
     item.sig = sig;
     items_.push_back(std::move(item));
@@ -264,12 +267,14 @@ void Renderer::AddParticles(GameObject* /*o*/, ParticleSystem* system, float alp
             float py = cy + corners[k][0] * sn + corners[k][1] * cs;
             item.vertices.push_back({{px, py}, c, {uv[k][0], uv[k][1]}});
             minX = std::min(minX, px), minY = std::min(minY, py), maxX = std::max(maxX, px), maxY = std::max(maxY, py);
-            pMinX = std::min(pMinX, px), pMinY = std::min(pMinY, py), pMaxX = std::max(pMaxX, px), pMaxY = std::max(pMaxY, py);
+            pMinX = std::min(pMinX, px), pMinY = std::min(pMinY, py), pMaxX = std::max(pMaxX, px),
+            pMaxY = std::max(pMaxY, py);
         }
         item.parts.push_back({int(std::floor(pMinX)) - 1, int(std::floor(pMinY)) - 1, int(std::ceil(pMaxX - pMinX)) + 3,
                               int(std::ceil(pMaxY - pMinY)) + 3});
         for (int k : {0, 1, 2, 0, 2, 3}) item.indices.push_back(base + k);
-        sig = Mix(Mix(Mix(sig, Bits(cx)), Mix(Bits(cy), Bits(half))), Mix(Bits(rad), uint64_t(c.r) << 24 | c.g << 16 | c.b << 8 | c.a));
+        sig = Mix(Mix(Mix(sig, Bits(cx)), Mix(Bits(cy), Bits(half))),
+                  Mix(Bits(rad), uint64_t(c.r) << 24 | c.g << 16 | c.b << 8 | c.a));
     }
     if (item.vertices.empty()) return;
     SDL_Rect box{int(std::floor(minX)) - 1, int(std::floor(minY)) - 1, int(std::ceil(maxX - minX)) + 3,
@@ -312,7 +317,8 @@ Taps MakeTaps(int from, int to) {
             continue;
         }
         float centre = (float(i) + 0.5f) * scale - 0.5f;
-        int lo = std::max(0, int(std::ceil(centre - radius))), hi = std::min(from - 1, int(std::floor(centre + radius)));
+        int lo = std::max(0, int(std::ceil(centre - radius))),
+            hi = std::min(from - 1, int(std::floor(centre + radius)));
         if (hi < lo) lo = hi = std::clamp(int(std::lround(centre)), 0, from - 1);
         float sum = 0;
         int n = 0;
@@ -416,8 +422,8 @@ SDL_Surface* Renderer::SourceOf(const Sprite& sprite) {
         if (!loaded) Debug::LogWarning("sprite " + sprite.file + ": " + IMG_GetError());
     } else if (sprite.rgba && sprite.width > 0 && sprite.height > 0 &&
                sprite.rgba->size() >= size_t(sprite.width) * size_t(sprite.height) * 4) {
-        loaded = SDL_CreateRGBSurfaceWithFormatFrom(sprite.rgba->data(), sprite.width, sprite.height, 32, sprite.width * 4,
-                                                    SDL_PIXELFORMAT_RGBA32);
+        loaded = SDL_CreateRGBSurfaceWithFormatFrom(sprite.rgba->data(), sprite.width, sprite.height, 32,
+                                                    sprite.width * 4, SDL_PIXELFORMAT_RGBA32);
     }
     SDL_Surface* argb = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
     if (loaded) SDL_FreeSurface(loaded);
@@ -427,7 +433,8 @@ SDL_Surface* Renderer::SourceOf(const Sprite& sprite) {
 }
 
 size_t Renderer::SpriteKeyHash::operator()(const SpriteKey& k) const {
-    return size_t(Mix(Mix(reinterpret_cast<uintptr_t>(k.sprite), uint64_t(uint32_t(k.width)) << 32 | uint32_t(k.height)), k.tint));
+    return size_t(Mix(
+        Mix(reinterpret_cast<uintptr_t>(k.sprite), uint64_t(uint32_t(k.width)) << 32 | uint32_t(k.height)), k.tint));
 }
 
 SDL_Texture* Renderer::SpriteAt(const std::shared_ptr<Sprite>& sprite, int width, int height, uint32_t tint) {
@@ -458,7 +465,8 @@ namespace {
 // The rectangle's boundary point in the direction `angle` (radians, 0 = up, clockwise).
 SDL_FPoint Boundary(float cx, float cy, float hw, float hh, float angle) {
     float dx = std::sin(angle), dy = -std::cos(angle);
-    float t = std::min(std::fabs(dx) > 1e-6f ? hw / std::fabs(dx) : 1e9f, std::fabs(dy) > 1e-6f ? hh / std::fabs(dy) : 1e9f);
+    float t =
+        std::min(std::fabs(dx) > 1e-6f ? hw / std::fabs(dx) : 1e9f, std::fabs(dy) > 1e-6f ? hh / std::fabs(dy) : 1e9f);
     return {cx + dx * t, cy + dy * t};
 }
 
@@ -513,7 +521,8 @@ RadialParts SplitRadial(const SDL_Rect& d, int origin, bool clockwise, float amo
     int full = std::min(4, int(q));
     float rest = q - float(full);
     int mx = d.w / 2, my = d.h / 2;
-    const SDL_Rect rects[4] = {{mx, 0, d.w - mx, my}, {mx, my, d.w - mx, d.h - my}, {0, my, mx, d.h - my}, {0, 0, mx, my}};
+    const SDL_Rect rects[4] = {
+        {mx, 0, d.w - mx, my}, {mx, my, d.w - mx, d.h - my}, {0, my, mx, d.h - my}, {0, 0, mx, my}};
     for (int k = 0; k < full; ++k) parts.quarters.push_back(rects[clockwise ? (first + k) % 4 : (first + 7 - k) % 4]);
     if (rest > 1e-4f && full < 4) {
         float start = float(clockwise ? first + full : first - full) * quarter;
@@ -525,98 +534,102 @@ RadialParts SplitRadial(const SDL_Rect& d, int origin, bool clockwise, float amo
 
 void Renderer::DrawItem(const Item& item) {
     switch (item.kind) {
-    case Kind::Quad:
-    case Kind::Caret:
-        if (item.filled) {
-            // A filled image without a sprite: the same fill shapes in flat colour.
-            SDL_Rect d = item.dest;
-            if (item.fillMethod == FillMethod::Horizontal) {
-                int w = int(std::lround(float(d.w) * item.fillAmount));
-                if (item.fillOrigin == 1) d.x += d.w - w;
-                d.w = w;
-            } else if (item.fillMethod == FillMethod::Vertical) {
-                int h = int(std::lround(float(d.h) * item.fillAmount));
-                if (item.fillOrigin == 0) d.y += d.h - h;
-                d.h = h;
-            } else {
-                RadialParts parts = SplitRadial(d, item.fillOrigin, item.clockwise, item.fillAmount,
-                                                {item.r, item.g, item.b, item.a});
+        case Kind::Quad:
+        case Kind::Caret:
+            if (item.filled) {
+                // A filled image without a sprite: the same fill shapes in flat colour.
+                SDL_Rect d = item.dest;
+                if (item.fillMethod == FillMethod::Horizontal) {
+                    int w = int(std::lround(float(d.w) * item.fillAmount));
+                    if (item.fillOrigin == 1) d.x += d.w - w;
+                    d.w = w;
+                } else if (item.fillMethod == FillMethod::Vertical) {
+                    int h = int(std::lround(float(d.h) * item.fillAmount));
+                    if (item.fillOrigin == 0) d.y += d.h - h;
+                    d.h = h;
+                } else {
+                    RadialParts parts = SplitRadial(d, item.fillOrigin, item.clockwise, item.fillAmount,
+                                                    {item.r, item.g, item.b, item.a});
+                    SDL_SetRenderDrawBlendMode(renderer_, item.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                    SDL_SetRenderDrawColor(renderer_, item.r, item.g, item.b, item.a);
+                    for (SDL_Rect r : parts.quarters) {
+                        r.x += d.x, r.y += d.y;
+                        SDL_RenderFillRect(renderer_, &r);
+                    }
+                    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+                    if (!parts.indices.empty())
+                        SDL_RenderGeometry(renderer_, nullptr, parts.vertices.data(), int(parts.vertices.size()),
+                                           parts.indices.data(), int(parts.indices.size()));
+                    return;
+                }
                 SDL_SetRenderDrawBlendMode(renderer_, item.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
                 SDL_SetRenderDrawColor(renderer_, item.r, item.g, item.b, item.a);
-                for (SDL_Rect r : parts.quarters) {
-                    r.x += d.x, r.y += d.y;
-                    SDL_RenderFillRect(renderer_, &r);
-                }
-                SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-                if (!parts.indices.empty())
-                    SDL_RenderGeometry(renderer_, nullptr, parts.vertices.data(), int(parts.vertices.size()),
-                                       parts.indices.data(), int(parts.indices.size()));
+                SDL_RenderFillRect(renderer_, &d);
                 return;
             }
             SDL_SetRenderDrawBlendMode(renderer_, item.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             SDL_SetRenderDrawColor(renderer_, item.r, item.g, item.b, item.a);
-            SDL_RenderFillRect(renderer_, &d);
+            SDL_RenderFillRect(renderer_, &item.dest);
+            return;
+        case Kind::Sprite: {
+            SDL_Texture* tex =
+                SpriteAt(item.sprite, item.texWidth, item.texHeight, uint32_t(item.r) << 16 | item.g << 8 | item.b);
+            if (!tex) return;
+            SDL_BlendMode opaque;
+            SDL_GetTextureBlendMode(tex, &opaque);
+            if (item.a < 255) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureAlphaMod(tex, item.a);
+            bool stretched = item.texWidth != item.dest.w || item.texHeight != item.dest.h;
+            SDL_SetTextureScaleMode(tex, stretched ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+            const SDL_Rect& d = item.dest;
+            const int tw = item.texWidth, th = item.texHeight;
+            if (!item.filled) {
+                SDL_RenderCopy(renderer_, tex, nullptr, &d);
+            } else if (item.fillMethod == FillMethod::Horizontal) {
+                int w = int(std::lround(float(d.w) * item.fillAmount)),
+                    sw = int(std::lround(float(tw) * item.fillAmount));
+                SDL_Rect src{item.fillOrigin == 1 ? tw - sw : 0, 0, sw, th};
+                SDL_Rect dst{d.x + (item.fillOrigin == 1 ? d.w - w : 0), d.y, w, d.h};
+                SDL_RenderCopy(renderer_, tex, &src, &dst);
+            } else if (item.fillMethod == FillMethod::Vertical) {
+                int h = int(std::lround(float(d.h) * item.fillAmount)),
+                    sh = int(std::lround(float(th) * item.fillAmount));
+                SDL_Rect src{0, item.fillOrigin == 0 ? th - sh : 0, tw, sh};
+                SDL_Rect dst{d.x, d.y + (item.fillOrigin == 0 ? d.h - h : 0), d.w, h};
+                SDL_RenderCopy(renderer_, tex, &src, &dst);
+            } else {
+                RadialParts parts =
+                    SplitRadial(d, item.fillOrigin, item.clockwise, item.fillAmount, {255, 255, 255, item.a});
+                RadialParts source = SplitRadial({0, 0, tw, th}, item.fillOrigin, item.clockwise, item.fillAmount, {});
+                for (size_t i = 0; i < parts.quarters.size(); ++i) {
+                    const SDL_Rect& q = parts.quarters[i];
+                    SDL_Rect dst{d.x + q.x, d.y + q.y, q.w, q.h};
+                    SDL_RenderCopy(renderer_, tex, &source.quarters[i], &dst);
+                }
+                SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+                if (!parts.indices.empty())
+                    SDL_RenderGeometry(renderer_, tex, parts.vertices.data(), int(parts.vertices.size()),
+                                       parts.indices.data(), int(parts.indices.size()));
+            }
+            SDL_SetTextureBlendMode(tex, opaque);
             return;
         }
-        SDL_SetRenderDrawBlendMode(renderer_, item.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(renderer_, item.r, item.g, item.b, item.a);
-        SDL_RenderFillRect(renderer_, &item.dest);
-        return;
-    case Kind::Sprite: {
-        SDL_Texture* tex =
-            SpriteAt(item.sprite, item.texWidth, item.texHeight, uint32_t(item.r) << 16 | item.g << 8 | item.b);
-        if (!tex) return;
-        SDL_BlendMode opaque;
-        SDL_GetTextureBlendMode(tex, &opaque);
-        if (item.a < 255) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureAlphaMod(tex, item.a);
-        bool stretched = item.texWidth != item.dest.w || item.texHeight != item.dest.h;
-        SDL_SetTextureScaleMode(tex, stretched ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-        const SDL_Rect& d = item.dest;
-        const int tw = item.texWidth, th = item.texHeight;
-        if (!item.filled) {
-            SDL_RenderCopy(renderer_, tex, nullptr, &d);
-        } else if (item.fillMethod == FillMethod::Horizontal) {
-            int w = int(std::lround(float(d.w) * item.fillAmount)), sw = int(std::lround(float(tw) * item.fillAmount));
-            SDL_Rect src{item.fillOrigin == 1 ? tw - sw : 0, 0, sw, th};
-            SDL_Rect dst{d.x + (item.fillOrigin == 1 ? d.w - w : 0), d.y, w, d.h};
-            SDL_RenderCopy(renderer_, tex, &src, &dst);
-        } else if (item.fillMethod == FillMethod::Vertical) {
-            int h = int(std::lround(float(d.h) * item.fillAmount)), sh = int(std::lround(float(th) * item.fillAmount));
-            SDL_Rect src{0, item.fillOrigin == 0 ? th - sh : 0, tw, sh};
-            SDL_Rect dst{d.x, d.y + (item.fillOrigin == 0 ? d.h - h : 0), d.w, h};
-            SDL_RenderCopy(renderer_, tex, &src, &dst);
-        } else {
-            RadialParts parts = SplitRadial(d, item.fillOrigin, item.clockwise, item.fillAmount, {255, 255, 255, item.a});
-            RadialParts source = SplitRadial({0, 0, tw, th}, item.fillOrigin, item.clockwise, item.fillAmount, {});
-            for (size_t i = 0; i < parts.quarters.size(); ++i) {
-                const SDL_Rect& q = parts.quarters[i];
-                SDL_Rect dst{d.x + q.x, d.y + q.y, q.w, q.h};
-                SDL_RenderCopy(renderer_, tex, &source.quarters[i], &dst);
+        case Kind::Text:
+            SDL_SetTextureAlphaMod(item.texture, item.a);
+            SDL_RenderCopy(renderer_, item.texture, nullptr, &item.dest);
+            return;
+        case Kind::Particles: {
+            SDL_Texture* tex =
+                item.sprite ? SpriteAt(item.sprite, item.particleTexture, item.particleTexture, 0xFFFFFF) : nullptr;
+            if (tex) {
+                SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureAlphaMod(tex, 255);
             }
-            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-            if (!parts.indices.empty())
-                SDL_RenderGeometry(renderer_, tex, parts.vertices.data(), int(parts.vertices.size()), parts.indices.data(),
-                                   int(parts.indices.size()));
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+            SDL_RenderGeometry(renderer_, tex, item.vertices.data(), int(item.vertices.size()), item.indices.data(),
+                               int(item.indices.size()));
+            return;
         }
-        SDL_SetTextureBlendMode(tex, opaque);
-        return;
-    }
-    case Kind::Text:
-        SDL_SetTextureAlphaMod(item.texture, item.a);
-        SDL_RenderCopy(renderer_, item.texture, nullptr, &item.dest);
-        return;
-    case Kind::Particles: {
-        SDL_Texture* tex = item.sprite ? SpriteAt(item.sprite, item.particleTexture, item.particleTexture, 0xFFFFFF) : nullptr;
-        if (tex) {
-            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureAlphaMod(tex, 255);
-        }
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-        SDL_RenderGeometry(renderer_, tex, item.vertices.data(), int(item.vertices.size()), item.indices.data(),
-                           int(item.indices.size()));
-        return;
-    }
     }
 }
 
@@ -795,7 +808,8 @@ size_t Renderer::cachedPictureBytes() const {
 void Renderer::KeepListed() {
     for (const Item& item : previous_) {
         SpriteKey key{item.sprite.get(), item.texWidth, item.texHeight, uint32_t(item.r) << 16 | item.g << 8 | item.b};
-        if (item.kind == Kind::Particles) key = {item.sprite.get(), item.particleTexture, item.particleTexture, 0xFFFFFF};
+        if (item.kind == Kind::Particles)
+            key = {item.sprite.get(), item.particleTexture, item.particleTexture, 0xFFFFFF};
         else if (item.kind != Kind::Sprite) continue;
         if (auto it = sprites_.find(key); it != sprites_.end()) it->second.lastUse = clock_;
     }

@@ -25,10 +25,10 @@ class Text;
 class ParticleSystem;
 
 struct RenderStats {
-    int items = 0;           // in the draw list
-    int drawn = 0;           // items drawn this frame (0 when the kept frame was reused)
-    int dirtyRects = 0;      // rectangles redrawn
-    int scaled = 0;          // pictures scaled (not found in the cache)
+    int items = 0;       // in the draw list
+    int drawn = 0;       // items drawn this frame (0 when the kept frame was reused)
+    int dirtyRects = 0;  // rectangles redrawn
+    int scaled = 0;      // pictures scaled (not found in the cache)
     bool fullRedraw = false;
 };
 

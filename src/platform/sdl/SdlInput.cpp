@@ -92,10 +92,8 @@ void SdlInput::SyncTextInput() {
     bool want = FocusedField() != nullptr;
     if (want == textInput_) return;
     textInput_ = want;
-    if (want)
-        SDL_StartTextInput();
-    else
-        SDL_StopTextInput();
+    if (want) SDL_StartTextInput();
+    else SDL_StopTextInput();
 }
 
 bool SdlInput::Handle(const SDL_Event& e) {
@@ -105,10 +103,8 @@ bool SdlInput::Handle(const SDL_Event& e) {
         case SDL_MOUSEBUTTONUP:
             // Touches arrive as finger events; the mouse copies SDL makes of them are dropped.
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return false;
-            if (e.type == SDL_MOUSEBUTTONDOWN)
-                PointerDown(toCanvas(float(e.button.x), float(e.button.y)));
-            else
-                PointerUp(toCanvas(float(e.button.x), float(e.button.y)));
+            if (e.type == SDL_MOUSEBUTTONDOWN) PointerDown(toCanvas(float(e.button.x), float(e.button.y)));
+            else PointerUp(toCanvas(float(e.button.x), float(e.button.y)));
             return true;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
@@ -135,10 +131,7 @@ bool SdlInput::Handle(const SDL_Event& e) {
             if (e.key.repeat) return true;
             KeyDown(KeyName(e.key.keysym.sym));
             return true;
-        case SDL_TEXTINPUT:
-            TypeText(e.text.text);
-            return true;
-        default:
-            return false;
+        case SDL_TEXTINPUT: TypeText(e.text.text); return true;
+        default: return false;
     }
 }

@@ -52,5 +52,5 @@ private:
     Component* held_ = nullptr;
     bool textInput_ = true;
     bool down_ = false;
-    long long finger_ = -1;   // the touch that drives the pointer; others are ignored
+    long long finger_ = -1;  // the touch that drives the pointer; others are ignored
 };

@@ -242,7 +242,8 @@ public:
         }
         for (auto& r : runs) {
             int w = 0, h = 0;
-            if (fonts_[size_t(r.face)] && TTF_SizeUTF8(fonts_[size_t(r.face)], r.utf8.c_str(), &w, &h) == 0) r.width = w;
+            if (fonts_[size_t(r.face)] && TTF_SizeUTF8(fonts_[size_t(r.face)], r.utf8.c_str(), &w, &h) == 0)
+                r.width = w;
         }
         return runs;
     }
@@ -407,7 +408,7 @@ std::vector<char32_t> TextRenderer::MissingGlyphs(const std::string& utf8, const
 }
 
 std::vector<std::string> TextRenderer::GlyphFonts(const std::string& utf8, const std::shared_ptr<Font>& font,
-                                                FontStyle style) {
+                                                  FontStyle style) {
     std::string error;
     std::vector<std::string> out;
     if (!Init(error)) return out;
@@ -422,11 +423,12 @@ std::vector<std::string> TextRenderer::GlyphFonts(const std::string& utf8, const
 const RenderedText& TextRenderer::Render(const Text& text, int rectWidth, int rectHeight, float scale) {
     uint64_t key = std::hash<std::string>{}(text.text);
     key = Mix(key, std::hash<std::string>{}(text.font ? text.font->file : std::string()));
-    for (uint64_t v : {uint64_t(text.fontStyle), uint64_t(text.fontSize), uint64_t(text.resizeTextForBestFit),
-                       uint64_t(text.resizeTextMinSize), uint64_t(text.resizeTextMaxSize), uint64_t(text.alignment),
-                       Bits(text.lineSpacing), uint64_t(uint32_t(rectWidth)), uint64_t(uint32_t(rectHeight)), Bits(scale),
-                       uint64_t(std::lround(text.color.r * 255)), uint64_t(std::lround(text.color.g * 255)),
-                       uint64_t(std::lround(text.color.b * 255)), uint64_t(fallback_)})
+    for (uint64_t v :
+         {uint64_t(text.fontStyle), uint64_t(text.fontSize), uint64_t(text.resizeTextForBestFit),
+          uint64_t(text.resizeTextMinSize), uint64_t(text.resizeTextMaxSize), uint64_t(text.alignment),
+          Bits(text.lineSpacing), uint64_t(uint32_t(rectWidth)), uint64_t(uint32_t(rectHeight)), Bits(scale),
+          uint64_t(std::lround(text.color.r * 255)), uint64_t(std::lround(text.color.g * 255)),
+          uint64_t(std::lround(text.color.b * 255)), uint64_t(fallback_)})
         key = Mix(key, v);
     auto it = cache_.find(key);
     if (it == cache_.end()) it = cache_.emplace(key, Entry{Build(text, rectWidth, rectHeight, scale, key), 0}).first;
@@ -489,7 +491,9 @@ RenderedText TextRenderer::Build(const Text& text, int rectWidth, int rectHeight
     out.pixelSize = px;
 
     int h = int(text.alignment) % 3, v = int(text.alignment) / 3;  // 0 left/upper, 1 centre, 2 right/lower
-    auto alignIn = [](int space, int used, int how) { return how == 0 ? 0 : how == 1 ? (space - used) / 2 : space - used; };
+    auto alignIn = [](int space, int used, int how) {
+        return how == 0 ? 0 : how == 1 ? (space - used) / 2 : space - used;
+    };
     int blockX = alignIn(rectWidth, block.width, h);
     int blockY = alignIn(rectHeight, block.height, v);
     const Line& last = block.lines.back();

@@ -53,7 +53,8 @@ public:
     // The fonts tried for a glyph, in order: the text's own, then the fallbacks.
     static std::vector<std::string> FontChain(const std::shared_ptr<Font>& font, FontStyle style);
     // The font file each character of `utf8` is drawn with.
-    static std::vector<std::string> GlyphFonts(const std::string& utf8, const std::shared_ptr<Font>& font, FontStyle style);
+    static std::vector<std::string> GlyphFonts(const std::string& utf8, const std::shared_ptr<Font>& font,
+                                               FontStyle style);
     // Characters of `utf8` that no font of the chain provides (spaces and controls aside).
     static std::vector<char32_t> MissingGlyphs(const std::string& utf8, const std::shared_ptr<Font>& font,
                                                FontStyle style, bool useFallback = true);

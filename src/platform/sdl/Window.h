@@ -29,15 +29,15 @@ struct WindowOptions {
     int height = 960;
     int fps = 60;
     bool vsync = true;
-    bool hidden = false;  // benchmarks and tests: no window on screen
+    bool hidden = false;       // benchmarks and tests: no window on screen
     float canvasWidth = 1080;  // the reference canvas the scenes are laid out for
     float canvasHeight = 1920;
     std::string title = "Vantaro";
 };
 
 struct RunOptions {
-    int maxFrames = 0;               // 0: until the window closes
-    bool reportFirstFrame = false;   // prints "first frame" once it is presented
+    int maxFrames = 0;                 // 0: until the window closes
+    bool reportFirstFrame = false;     // prints "first frame" once it is presented
     std::function<void()> afterFrame;  // called after each present (tools and tests)
 };
 

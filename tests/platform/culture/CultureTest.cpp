@@ -7,7 +7,7 @@ TEST(Culture, BareLanguagesStandForTheirMainCountry) {
         const char* name;
         const char* specific;
     };
-    const Case cases[] = {{"tr", "tr-TR"}, {"pl", "pl-PL"}, {"ro", "ro-RO"}, {"hu", "hu-HU"},
+    const Case cases[] = {{"tr", "tr-TR"}, {"pl", "pl-PL"},    {"ro", "ro-RO"},    {"hu", "hu-HU"},
                           {"vi", "vi-VN"}, {"en-GB", "en-GB"}, {"es-CO", "es-CO"}, {"", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

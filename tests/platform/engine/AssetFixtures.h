@@ -61,8 +61,8 @@ inline std::vector<uint8_t> PngHeader(uint32_t width, uint32_t height) {
 
 inline void WriteFile(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
     std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 inline void WriteFile(const std::filesystem::path& file, const std::string& text) {
     WriteFile(file, std::vector<uint8_t>(text.begin(), text.end()));
@@ -72,8 +72,7 @@ inline void WriteFile(const std::filesystem::path& file, const std::string& text
 class ScratchDir {
 public:
     explicit ScratchDir(const std::string& name)
-        : dir_(std::filesystem::temp_directory_path() /
-               ("vantaro-" + name + "-" + std::to_string(::getpid()))) {
+        : dir_(std::filesystem::temp_directory_path() / ("vantaro-" + name + "-" + std::to_string(::getpid()))) {
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }

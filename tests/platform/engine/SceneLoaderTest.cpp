@@ -82,7 +82,8 @@ TEST_F(SceneFiles, ABadSceneFileFailsWithWhereAndTheRunningSceneStays) {
         {"Bad/TwoRoots", "Bad/TwoRootsSub.json: objects: an instanced scene holds exactly one root object"},
         {"Bad/UnknownTemplate", "Bad/UnknownTemplate.json: Root/X: use: unknown template Nope"},
         {"Bad/Clash", "Loader/Window.json: templates.Caption: template also defined differently in Bad/Clash.json"},
-        {"Bad/MissingReference", "Bad/MissingReference.json: Root/X: Probe.target: no object or component \"Root/Nowhere\""},
+        {"Bad/MissingReference",
+         "Bad/MissingReference.json: Root/X: Probe.target: no object or component \"Root/Nowhere\""},
         {"Bad/BadBinding", "Bad/BadBinding.json: Root: Button.onClick[0]: Probe has no operation Nope"},
         {"Bad/BadClip", "Bad/BadClip.json: clips.Pop: length: not a number: \"long\""},
         {"../Game", "not a scene name"},
@@ -151,7 +152,7 @@ TEST(SceneText, TheNestingBoundCountsBracketsOutsideStringsOnly) {
         {"{\"a\": " + nest(63) + "}", true},
         {"{\"a\": " + nest(64) + "}", false},
         {"{\"a\": \"" + nest(80) + "\"}", true},
-        {"{\"a\": \"say \\\"" + nest(80) + "\\\"\"}", true},  // escaped quotes stay inside
+        {"{\"a\": \"say \\\"" + nest(80) + "\\\"\"}", true},    // escaped quotes stay inside
         {"{\"a\": \"\\\\\", \"b\": " + nest(64) + "}", false},  // an escaped backslash ends nothing
     };
     for (const Case& c : cases) {
@@ -168,7 +169,8 @@ TEST(SceneTree, ObjectsThatTemplatesNestBeyondTheBoundAreRefused) {
         for (int i = 0; i < templates; ++i) {
             Json inner = {{"name", "b"}};
             if (i + 1 < templates) inner["use"] = "T" + std::to_string(i + 1);
-            j["templates"]["T" + std::to_string(i)] = {{"children", Json::array({{{"name", "a"}, {"children", Json::array({inner})}}})}};
+            j["templates"]["T" + std::to_string(i)] = {
+                {"children", Json::array({{{"name", "a"}, {"children", Json::array({inner})}}})}};
         }
         return j;
     };

@@ -34,9 +34,8 @@ TEST(Settings, LaterSourcesReplaceEarlierOnesKeyByKey) {
                                   "ids": {"EN": "1", "DE": "2"}})",
                               "shipped"));
     ASSERT_TRUE(s.OverlayText(R"({"serverBaseUrl": "http://b", "ids": {"DE": "20"}})", "config"));
-    std::map<std::string, const char*> env{{"VANTARO_ADS_BASE_URL", "http://env-ads"},
-                                           {"VANTARO_FILL_RATE", "0.25"},
-                                           {"VANTARO_UNKNOWN_KEY", "ignored"}};
+    std::map<std::string, const char*> env{
+        {"VANTARO_ADS_BASE_URL", "http://env-ads"}, {"VANTARO_FILL_RATE", "0.25"}, {"VANTARO_UNKNOWN_KEY", "ignored"}};
     s.OverlayEnvironment([&](const char* name) {
         auto it = env.find(name);
         return it == env.end() ? nullptr : it->second;

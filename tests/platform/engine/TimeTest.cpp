@@ -48,6 +48,7 @@ TEST(IsoTime, ReadsUtcOffsetsAndFractionsAsTheSameInstant) {
 }
 
 TEST(IsoTime, RefusesTextsThatAreNoInstant) {
+    // clang-format off
     const char* refused[] = {
         "", "now", "2026-12-23", "2026-12-23T07:00", "2026-12-23 07:00:00Z", "2026-12-23t07:00:00z",
         // dates that do not exist
@@ -68,16 +69,14 @@ TEST(IsoTime, RefusesTextsThatAreNoInstant) {
         "2026-12-23T07:00:00+02:00:00", "2026-12-23T07:00:00+02:60", "2026-12-23T07:00:00+24:00",
         "2026-12-23T07:00:00+-1:30", "2026-12-23T07:00:00+ 1:30", "2026-12-23T07:00:00*02:00",
     };
+    // clang-format on
     for (const char* text : refused) EXPECT_FALSE(ParseIsoUtc(text).has_value()) << '"' << text << '"';
 }
 
 TEST(IsoTime, WrittenInstantsReadBackUnchanged) {
     const UtcTime instants[] = {
-        At(2026y / 12 / 23, 7, 0, 0),
-        At(2028y / 2 / 29, 23, 59, 59, 999999),
-        At(1970y / 1 / 1, 0, 0, 0),
-        At(1969y / 12 / 31, 23, 59, 59, 1),
-        At(2099y / 12 / 31, 12, 34, 56, 789012),
+        At(2026y / 12 / 23, 7, 0, 0),       At(2028y / 2 / 29, 23, 59, 59, 999999),  At(1970y / 1 / 1, 0, 0, 0),
+        At(1969y / 12 / 31, 23, 59, 59, 1), At(2099y / 12 / 31, 12, 34, 56, 789012),
     };
     for (UtcTime t : instants) {
         std::string text = FormatIsoUtc(t);

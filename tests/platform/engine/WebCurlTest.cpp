@@ -90,8 +90,8 @@ private:
 };
 
 std::string Answer(const std::string& status, const std::string& body, const std::string& extra = "") {
-    return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\nConnection: close\r\n" + extra + "\r\n" + body;
+    return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n" +
+           extra + "\r\n" + body;
 }
 
 // The frame loop, until the request is done or ten seconds have passed.

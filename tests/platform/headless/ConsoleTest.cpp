@@ -5,15 +5,15 @@
 #include <sstream>
 
 #include "app/ConsoleProgram.h"
-#include "platform/headless/Console.h"
 #include "platform/engine/Registry.h"
+#include "platform/headless/Console.h"
 
 namespace {
 // Runs the console in-process on a script and returns one parsed answer per line.
 std::vector<Json> RunScript(const std::vector<std::string>& lines, std::vector<std::string> args = {}) {
     setenv("VANTARO_SCENE_PATH", VANTARO_SOURCE_DIR "/tests/fixtures/scenes", 1);
-    std::vector<std::string> argv = {"vantaro-headless", "--fast-kdf", "--seed", "7", "--now", "2026-12-23T06:59:00Z",
-                                     "--scene", "none"};
+    std::vector<std::string> argv = {"vantaro-headless",     "--fast-kdf", "--seed", "7", "--now",
+                                     "2026-12-23T06:59:00Z", "--scene",    "none"};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
     cargv.reserve(argv.size());
@@ -39,10 +39,11 @@ std::string Error(const Json& answer) {
 }  // namespace
 
 TEST(Console, CallsOperationsWithTypedArgumentsAndReadsFields) {
-    auto a = RunScript({"scene ConsoleProbe", "call Probe Add 3", "get Probe.counter", "call Probe Describe \"Hi \" true",
-                  "call Probe Twice 21", "call MoneyFormatter GetMoneyString 3000000", "get Probe.others[1]",
-                  "get Canvas/Hidden:Probe.label", "call Probe Add x", "call Probe Add 1 2", "call Probe Nope",
-                  "call Nope Add 1", "get Probe.nope", "get Probe.others[5]", "frobnicate", "quit"});
+    auto a =
+        RunScript({"scene ConsoleProbe", "call Probe Add 3", "get Probe.counter", "call Probe Describe \"Hi \" true",
+                   "call Probe Twice 21", "call MoneyFormatter GetMoneyString 3000000", "get Probe.others[1]",
+                   "get Canvas/Hidden:Probe.label", "call Probe Add x", "call Probe Add 1 2", "call Probe Nope",
+                   "call Nope Add 1", "get Probe.nope", "get Probe.others[5]", "frobnicate", "quit"});
     ASSERT_EQ(a.size(), 16u);
     EXPECT_EQ(Value(a[0]), "ConsoleProbe");
     EXPECT_EQ(Value(a[2]), 3);
@@ -62,9 +63,9 @@ TEST(Console, CallsOperationsWithTypedArgumentsAndReadsFields) {
 
 TEST(Console, ReadsWidgetsThroughPathsAndReferencingFields) {
     auto a = RunScript({"scene ConsoleProbe", "text Canvas/Title", "font Canvas/Title", "active Canvas/Hidden",
-                  "sprite Probe.target", "disabledsprite Canvas/Go", "fill Canvas/Go", "color Canvas/Go",
-                  "material Canvas/Go", "interactable Canvas/Locked", "rect Canvas/Go", "find Probe",
-                  "enabled Canvas/Popup:Probe", "text Canvas/Nope", "state Canvas/Title"});
+                        "sprite Probe.target", "disabledsprite Canvas/Go", "fill Canvas/Go", "color Canvas/Go",
+                        "material Canvas/Go", "interactable Canvas/Locked", "rect Canvas/Go", "find Probe",
+                        "enabled Canvas/Popup:Probe", "text Canvas/Nope", "state Canvas/Title"});
     EXPECT_EQ(Value(a[1]), "Hello");
     EXPECT_EQ(Value(a[2])["style"], "Bold");
     EXPECT_EQ(Value(a[2])["font"], "Lato-Regular");
@@ -84,8 +85,9 @@ TEST(Console, ReadsWidgetsThroughPathsAndReferencingFields) {
 
 TEST(Console, ClicksTapsTypesAndReadsTriggersAndStates) {
     auto a = RunScript({"scene ConsoleProbe", "click Canvas/Go", "get Probe.counter", "triggers Canvas/Popup",
-                  "triggers Canvas/Popup", "tick 0.1", "state Canvas/Popup", "click Canvas/Locked", "click Canvas/Hidden",
-                  "tap 540 960", "tap 5 5", "type Canvas/Field \"héllo wörld\"", "text Canvas/Field", "key escape"});
+                        "triggers Canvas/Popup", "tick 0.1", "state Canvas/Popup", "click Canvas/Locked",
+                        "click Canvas/Hidden", "tap 540 960", "tap 5 5", "type Canvas/Field \"héllo wörld\"",
+                        "text Canvas/Field", "key escape"});
     EXPECT_EQ(Value(a[1]), true);
     EXPECT_EQ(Value(a[2]), 2);
     EXPECT_EQ(Value(a[3]), Json::parse(R"(["Show"])"));
@@ -101,8 +103,9 @@ TEST(Console, ClicksTapsTypesAndReadsTriggersAndStates) {
 }
 
 TEST(Console, KeepsPreferencesInTheirOwnStoreAndScriptsRandomDraws) {
-    auto a = RunScript({"setpref int xp 5", "setepref string xp 25", "pref xp", "epref xp", "setpref string note hello there",
-                  "pref note", "setepref int big 3000000000", "pref missing", "random 3 1", "random x"});
+    auto a = RunScript({"setpref int xp 5", "setepref string xp 25", "pref xp", "epref xp",
+                        "setpref string note hello there", "pref note", "setepref int big 3000000000", "pref missing",
+                        "random 3 1", "random x"});
     EXPECT_EQ(Value(a[2]), Json::parse(R"({"type":"int","value":5})"));
     EXPECT_EQ(Value(a[3]), Json::parse(R"({"type":"string","value":"25"})"));
     EXPECT_EQ(Value(a[5])["value"], "hello there");
@@ -114,9 +117,9 @@ TEST(Console, KeepsPreferencesInTheirOwnStoreAndScriptsRandomDraws) {
 
 TEST(Console, MovesClocksAndReportsLogAudioAndFakes) {
     auto a = RunScript({"scene ConsoleProbe", "log", "settime 2026-12-24T07:00:00.250Z", "settime yesterday", "tick 1",
-                  "pause true", "fake app platform Android", "fake app model \"Pixel 9\"", "fake app opened",
-                  "fake app quit", "fake web respond example 500 \"{}\"", "fake web requests", "fake nope x",
-                  "fixture nope", "fake help", "screenshot out.png", "log"});
+                        "pause true", "fake app platform Android", "fake app model \"Pixel 9\"", "fake app opened",
+                        "fake app quit", "fake web respond example 500 \"{}\"", "fake web requests", "fake nope x",
+                        "fixture nope", "fake help", "screenshot out.png", "log"});
     bool sawLoad = false;
     for (auto& l : Value(a[1])) sawLoad |= l["text"] == "Loaded scene: ConsoleProbe";
     EXPECT_TRUE(sawLoad);
@@ -137,9 +140,18 @@ TEST(Console, MovesClocksAndReportsLogAudioAndFakes) {
 // Blank lines, a quote left open, unknown commands, missing arguments, a throwing handler:
 // each line has exactly one answer, in order.
 TEST(Console, EveryLineGetsExactlyOneAnswer) {
-    const std::vector<std::string> lines = {"",           "   \t ",         "call Probe Describe \"open", "frobnicate",
-                                            "call Probe", "get",             "setpref int",               "\r",
-                                            "tick -1",    "random 1e400",     "help",                      "quit"};
+    const std::vector<std::string> lines = {"",
+                                            "   \t ",
+                                            "call Probe Describe \"open",
+                                            "frobnicate",
+                                            "call Probe",
+                                            "get",
+                                            "setpref int",
+                                            "\r",
+                                            "tick -1",
+                                            "random 1e400",
+                                            "help",
+                                            "quit"};
     auto a = RunScript(lines);
     ASSERT_EQ(a.size(), lines.size());
     EXPECT_EQ(a[0], Json::parse(R"({"ok":false,"error":"empty command"})"));
@@ -173,8 +185,9 @@ TEST(Console, HelpListsEveryCommandWithItsGrammar) {
     }
     for (const char* name : {"call", "get", "click", "tick", "setpref", "fake", "fixture", "screenshot", "help", "log"})
         EXPECT_TRUE(std::any_of(commands.begin(), commands.end(), [&](auto& c) { return c.name == name; })) << name;
-    EXPECT_EQ(Value(a[1]), "call <Component> <Operation> [args…] — calls a registered operation; the arguments are "
-                           "typed by it");
+    EXPECT_EQ(Value(a[1]),
+              "call <Component> <Operation> [args…] — calls a registered operation; the arguments are "
+              "typed by it");
     EXPECT_EQ(Error(a[2]), "no command nope");
     Error(a[3]);
     for (size_t i = 4; i < a.size(); ++i)

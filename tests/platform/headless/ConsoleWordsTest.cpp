@@ -11,7 +11,7 @@ using Words = std::vector<std::string>;
 
 struct SplitCase {
     const char* line;
-    Words words;  // as split, quoted words keeping their quotes
+    Words words;                                         // as split, quoted words keeping their quotes
     std::vector<std::optional<std::string>> texts = {};  // the words as text, when the case checks them
 };
 
@@ -25,7 +25,8 @@ TEST(ConsoleWords, SplitsOnWhiteSpaceAndKeepsQuotedStringsWhole) {
         {R"(say "a \"b\" c" end)", {"say", R"("a \"b\" c")", "end"}, {"say", R"(a "b" c)", "end"}},
         {R"(say "\"" x)", {"say", R"("\"")", "x"}, {"say", "\"", "x"}},
         {R"(path "C:\\dir\\" next)", {"path", R"("C:\\dir\\")", "next"}, {"path", R"(C:\dir\)", "next"}},
-        {R"(raw back\slash and\"quote)", {"raw", R"(back\slash)", R"(and\"quote)"},
+        {R"(raw back\slash and\"quote)",
+         {"raw", R"(back\slash)", R"(and\"quote)"},
          {"raw", R"(back\slash)", R"(and\"quote)"}},
         {R"(empty "" "")", {"empty", R"("")", R"("")"}, {"empty", "", ""}},
         {"tab \"a\tb\"", {"tab", "\"a\tb\""}},

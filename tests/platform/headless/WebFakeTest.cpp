@@ -54,8 +54,8 @@ TEST_F(WebFakeTest, StatusDecidesBetweenSuccessAndProtocolError) {
         long status;
         WebResult result;
     };
-    const Case cases[] = {{200, WebResult::Success},        {204, WebResult::Success},
-                          {299, WebResult::Success},        {301, WebResult::ProtocolError},
+    const Case cases[] = {{200, WebResult::Success},       {204, WebResult::Success},
+                          {299, WebResult::Success},       {301, WebResult::ProtocolError},
                           {404, WebResult::ProtocolError}, {500, WebResult::ProtocolError}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);

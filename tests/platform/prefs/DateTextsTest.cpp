@@ -16,7 +16,6 @@ struct DateCase {
 };
 void PrintTo(const DateCase& c, std::ostream* os) { *os << c.instant; }
 
-
 class DayStringTest : public ::testing::TestWithParam<DateCase> {};
 
 TEST_P(DayStringTest, IsTheDateSevenHoursBeforeUtc) {

@@ -80,7 +80,6 @@ struct Damage {
 };
 void PrintTo(const Damage& c, std::ostream* os) { *os << c.name; }
 
-
 class EncryptedDamageTest : public EncryptedPrefsTest, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(EncryptedDamageTest, ReadsAsTheDefaultWithOneWarningPerRead) {
@@ -131,8 +130,10 @@ TEST_F(EncryptedPrefsTest, EntriesOpenOnlyUnderThePasswordAndSaltTheyWereSealedW
 
 TEST_F(EncryptedPrefsTest, APairOfAnotherFormLeavesTheKeysAsTheyWere) {
     EncryptedPrefs::SetString("xp", "300");
-    for (const auto& [password, salt] : {std::pair<std::string, std::string>{"", ""}, {kKeys.password, ""},
-                                        {"short", kKeys.salt}, {kKeys.password + "x", kKeys.salt}}) {
+    for (const auto& [password, salt] : {std::pair<std::string, std::string>{"", ""},
+                                         {kKeys.password, ""},
+                                         {"short", kKeys.salt},
+                                         {kKeys.password + "x", kKeys.salt}}) {
         LogCapture log;
         EXPECT_FALSE(EncryptedPrefs::Init(password, salt));
         EXPECT_EQ(log.Count(LogLevel::Error), 1u);
@@ -164,8 +165,8 @@ TEST(EncryptedPrefsFile, HoldsNeitherKeyNamesNorValuesInTheClear) {
     for (const std::string* bytes : {&before, &after, &closed}) {
         // The search itself works: the plain entry is there to be found.
         EXPECT_NE(bytes->find("plainMarkerValue"), std::string::npos);
-        for (const char* secret : {"newHighscoreoriginal", "31415926535", "rewardTime", "secretRewardTime",
-                                   "dayNo", "4567", kKeys.password.c_str(), kKeys.salt.c_str()})
+        for (const char* secret : {"newHighscoreoriginal", "31415926535", "rewardTime", "secretRewardTime", "dayNo",
+                                   "4567", kKeys.password.c_str(), kKeys.salt.c_str()})
             EXPECT_EQ(bytes->find(secret), std::string::npos) << secret;
     }
 }

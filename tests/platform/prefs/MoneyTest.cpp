@@ -16,7 +16,6 @@ struct ParseCase {
 };
 void PrintTo(const ParseCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
-
 class ParseInt64TextTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseInt64TextTest, ReadsDecimalTextOfA64BitInteger) {
@@ -28,13 +27,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ParseCase{"0", 0}, ParseCase{"25", 25}, ParseCase{"00042", 42}, ParseCase{"+5", 5},
                       ParseCase{"-7", -7}, ParseCase{" \t42\r\n", 42}, ParseCase{"2147483648", 2147483648LL},
                       ParseCase{"9223372036854775807", INT64_MAX}, ParseCase{"-9223372036854775808", INT64_MIN},
-                      ParseCase{"9223372036854775808", std::nullopt},
-                      ParseCase{"-9223372036854775809", std::nullopt},
+                      ParseCase{"9223372036854775808", std::nullopt}, ParseCase{"-9223372036854775809", std::nullopt},
                       ParseCase{"99999999999999999999", std::nullopt}, ParseCase{"", std::nullopt},
                       ParseCase{"  ", std::nullopt}, ParseCase{"+", std::nullopt}, ParseCase{"-", std::nullopt},
-                      ParseCase{"+-1", std::nullopt}, ParseCase{"- 1", std::nullopt},
-                      ParseCase{"1,000", std::nullopt}, ParseCase{"1 000", std::nullopt},
-                      ParseCase{"1.0", std::nullopt}, ParseCase{"0x10", std::nullopt},
+                      ParseCase{"+-1", std::nullopt}, ParseCase{"- 1", std::nullopt}, ParseCase{"1,000", std::nullopt},
+                      ParseCase{"1 000", std::nullopt}, ParseCase{"1.0", std::nullopt}, ParseCase{"0x10", std::nullopt},
                       ParseCase{"1e3", std::nullopt}, ParseCase{"\xd9\xa1", std::nullopt}));
 
 class MoneyTest : public ::testing::Test {

@@ -20,10 +20,8 @@ protected:
     void SetUp() override { Reopen(); }
     void TearDown() override { Prefs::Close(); }
     void Reopen() {
-        if (GetParam() == Backing::File)
-            ASSERT_TRUE(Prefs::Open(dir.path(), Settings(), KdfStrength::Minimum));
-        else
-            ASSERT_TRUE(Prefs::OpenInMemory());
+        if (GetParam() == Backing::File) ASSERT_TRUE(Prefs::Open(dir.path(), Settings(), KdfStrength::Minimum));
+        else ASSERT_TRUE(Prefs::OpenInMemory());
     }
     ScratchDir dir;
 };
@@ -110,7 +108,6 @@ struct KillCase {
     bool save;
 };
 void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
-
 
 class PrefsSurviveKillTest : public ::testing::TestWithParam<KillCase> {};
 

@@ -13,7 +13,8 @@
 namespace {
 
 bool IsPair(const PrefsKeys& k) {
-    return PrefsKeys::IsValid(k.password, PrefsKeys::kPasswordLength) && PrefsKeys::IsValid(k.salt, PrefsKeys::kSaltLength);
+    return PrefsKeys::IsValid(k.password, PrefsKeys::kPasswordLength) &&
+           PrefsKeys::IsValid(k.salt, PrefsKeys::kSaltLength);
 }
 
 Settings WithPair(const std::string& password, const std::string& salt) {
@@ -55,7 +56,6 @@ struct BadPair {
     const char* salt;
 };
 void PrintTo(const BadPair& c, std::ostream* os) { *os << c.name; }
-
 
 class PrefsKeysBadPairTest : public ::testing::TestWithParam<BadPair> {};
 

@@ -45,7 +45,8 @@ public:
         return size_t(std::count_if(lines.begin(), lines.end(), [level](const Line& l) { return l.level == level; }));
     }
     bool Mentions(const std::string& text) const {
-        return std::any_of(lines.begin(), lines.end(), [&](const Line& l) { return l.text.find(text) != std::string::npos; });
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const Line& l) { return l.text.find(text) != std::string::npos; });
     }
     void Clear() { lines.clear(); }
 

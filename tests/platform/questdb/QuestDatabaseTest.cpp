@@ -79,8 +79,8 @@ TEST(QuestDatabase, TheToolsLayoutIsReadInOnePassWithTheGeneralReadersResult) {
         ExpectSameAsGeneral(text);
     }
     // Escapes the tool does not write, the same texts decoded.
-    std::string escaped = Replace(Written(kLadder), "Which one is question 1?",
-                                  R"(\u00e9\u00C9 \ud83d\ude00 \/ \b\f\r \u0000)");
+    std::string escaped =
+        Replace(Written(kLadder), "Which one is question 1?", R"(\u00e9\u00C9 \ud83d\ude00 \/ \b\f\r \u0000)");
     EXPECT_TRUE(TakenByUsualReader(escaped));
     ExpectSameAsGeneral(escaped);
     ExpectSameAsGeneral(R"({"questions": []})");  // no database either way
@@ -161,9 +161,9 @@ TEST(QuestDatabase, ALargeDatabaseReadsWholeAndInOrder) {
     QuestDatabaseResult r = QuestDatabase::Parse(text);
     ASSERT_EQ(r.questions.questions.size(), 2998u);
     EXPECT_EQ(r.questions.questions[2997].id, 3999);
-    EXPECT_EQ(r.problems, (std::vector<std::string>{
-                              "question 2501 (id 1010) left out: id 1010 is used by an earlier question",
-                              "question 2601 (id 3600) left out: two answers are the same"}));
+    EXPECT_EQ(r.problems,
+              (std::vector<std::string>{"question 2501 (id 1010) left out: id 1010 is used by an earlier question",
+                                        "question 2601 (id 3600) left out: two answers are the same"}));
 
     const std::string late = "Which one is question 3700?";
     struct Case {

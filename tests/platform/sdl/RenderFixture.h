@@ -21,8 +21,7 @@ inline std::shared_ptr<Sprite> SolidSprite(Rgb c, int w = 32, int h = 32) {
     s->width = w;
     s->height = h;
     s->rgba = std::make_shared<std::vector<uint8_t>>();
-    for (int i = 0; i < w * h; ++i)
-        s->rgba->insert(s->rgba->end(), {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b), 255});
+    for (int i = 0; i < w * h; ++i) s->rgba->insert(s->rgba->end(), {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b), 255});
     return s;
 }
 

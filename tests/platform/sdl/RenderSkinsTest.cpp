@@ -43,5 +43,6 @@ TEST_F(RenderFixture, EverySkinDrawsAnAnswerButtonOfItsOwn) {
     }
     for (size_t i = 0; i < drawn.size(); ++i)
         for (size_t j = i + 1; j < drawn.size(); ++j)
-            EXPECT_NE(drawn[i].second, drawn[j].second) << drawn[i].first << " and " << drawn[j].first << " look the same";
+            EXPECT_NE(drawn[i].second, drawn[j].second)
+                << drawn[i].first << " and " << drawn[j].first << " look the same";
 }

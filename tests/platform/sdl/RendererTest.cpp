@@ -92,8 +92,7 @@ TEST_F(RenderFixture, RadialFillCoversItsShareOfTheRingFromItsOrigin) {
         {0.25f, 2, false, {340, 760, 200, 200}},  // from the top, anticlockwise: top left
         {0.25f, 0, true, {340, 960, 200, 200}},   // from the bottom, clockwise: bottom left
         {0.25f, 1, true, {540, 960, 200, 200}},   // from the right, clockwise: bottom right
-        {0.5f, 2, true, {540, 760, 200, 400}},
-        {0.75f, 3, true, {340, 760, 400, 400}},
+        {0.5f, 2, true, {540, 760, 200, 400}},   {0.75f, 3, true, {340, 760, 400, 400}},
     };
     for (const Case& c : cases) {
         ring->fillAmount = c.amount;
@@ -159,8 +158,8 @@ TEST_F(RenderFixture, ButtonsShowThePictureAndTintOfTheirState) {
         b->disabledSprite = c.disabled;
         Frame();
         Rgb got = At(150, 80);
-        EXPECT_TRUE(Near(got, c.expected, 3)) << int(c.transition) << c.pressed << c.interactable << ": " << got.r << ","
-                                              << got.g << "," << got.b;
+        EXPECT_TRUE(Near(got, c.expected, 3))
+            << int(c.transition) << c.pressed << c.interactable << ": " << got.r << "," << got.g << "," << got.b;
     }
 }
 
@@ -200,7 +199,7 @@ TEST_F(RenderFixture, ParticlesDrawWhereTheyAre) {
 // Only what changed is drawn again, and the kept frame matches a full drawing exactly.
 TEST_F(RenderFixture, RedrawingOnlyTheChangesGivesTheSamePictureAsAFullDrawing) {
     QuestionScreen q = BuildQuestionScreen(*this);
-    GameObject* timer = Place("Timer", {440, 600, 200, 200})  /* over the question box */;
+    GameObject* timer = Place("Timer", {440, 600, 200, 200}) /* over the question box */;
     Image* ring = AddImage(timer, RingSprite(kGreen));
     ring->type = ImageType::Filled;
     w.Wake(timer);

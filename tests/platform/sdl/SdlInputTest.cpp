@@ -44,8 +44,7 @@ struct InputFixture : ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(w.Load("Input", Json::parse(kScene)));
-        for (const char* path : kButtons)
-            button(path)->AddListener([this, path] { ++clicks[path]; });
+        for (const char* path : kButtons) button(path)->AddListener([this, path] { ++clicks[path]; });
         input.SetLetterbox(box, 540, 1200);
     }
     Button* button(const std::string& path) { return w->Find(path)->GetComponent<Button>(); }
@@ -87,14 +86,14 @@ TEST(Letterbox, MapsWindowPixelsToCanvasPointsThroughTheBars) {
         int w, h;
         Vector2 pixel, canvas;
     } cases[] = {
-        {540, 960, {0, 0}, {0, 0}},             // exact half size: no bars
+        {540, 960, {0, 0}, {0, 0}},  // exact half size: no bars
         {540, 960, {270, 480}, {540, 960}},
-        {1080, 1080, {236.25f, 0}, {0, 0}},     // square: bars left and right
+        {1080, 1080, {236.25f, 0}, {0, 0}},  // square: bars left and right
         {1080, 1080, {540, 540}, {540, 960}},
         {1080, 1080, {100, 540}, {-242.2f, 960}},  // on the bar: outside the canvas
-        {540, 1200, {0, 120}, {0, 0}},          // tall: bars above and below
+        {540, 1200, {0, 120}, {0, 0}},             // tall: bars above and below
         {540, 1200, {540, 1080}, {1080, 1920}},
-        {2160, 3840, {1080, 1920}, {540, 960}}, // twice the canvas
+        {2160, 3840, {1080, 1920}, {540, 960}},  // twice the canvas
     };
     for (auto& c : cases) {
         Letterbox b = Letterbox::Fit(c.w, c.h, 1080, 1920);
@@ -109,13 +108,13 @@ TEST(Letterbox, MapsWindowPixelsToCanvasPointsThroughTheBars) {
 
 TEST_F(InputFixture, AClickReachesTheSameButtonAsATapOfTheEventSystem) {
     Vector2 points[] = {
-        {150, 150},   // Under alone
-        {400, 200},   // where Top covers Under
-        {650, 300},   // Top alone
-        {300, 600},   // the switched-off button
-        {300, 900},   // a button in a group that takes no taps
-        {960, 100},   // the menu button
-        {1000, 1800}, // nothing
+        {150, 150},    // Under alone
+        {400, 200},    // where Top covers Under
+        {650, 300},    // Top alone
+        {300, 600},    // the switched-off button
+        {300, 900},    // a button in a group that takes no taps
+        {960, 100},    // the menu button
+        {1000, 1800},  // nothing
     };
     for (Vector2 p : points) {
         clicks.clear();
@@ -198,8 +197,9 @@ TEST(SdlInputKeys, KeyNamesAreTheEngineLowerCaseNames) {
     struct Case {
         SDL_Keycode code;
         const char* name;
-    } cases[] = {{SDLK_ESCAPE, "escape"}, {SDLK_k, "k"},        {SDLK_RETURN, "return"}, {SDLK_KP_ENTER, "return"},
-                 {SDLK_BACKSPACE, "backspace"}, {SDLK_SPACE, "space"}, {SDLK_F1, "f1"},   {SDLK_AC_BACK, "escape"}};
+    } cases[] = {
+        {SDLK_ESCAPE, "escape"},       {SDLK_k, "k"},         {SDLK_RETURN, "return"}, {SDLK_KP_ENTER, "return"},
+        {SDLK_BACKSPACE, "backspace"}, {SDLK_SPACE, "space"}, {SDLK_F1, "f1"},         {SDLK_AC_BACK, "escape"}};
     for (auto& c : cases) EXPECT_EQ(SdlInput::KeyName(c.code), c.name);
 }
 

@@ -24,10 +24,10 @@ namespace fs = std::filesystem;
 using namespace synth;
 
 // The sound player's clips by asset name, and the ones it loops.
-const std::set<std::string> kAssetNames = {
-    "pods",        "claps",      "TouchSound", "GameStart",    "Question1_5",    "Question6_10",
-    "Question11",  "Question15", "RightAnswer", "WrongAnswer", "50x50",          "CallFriend",
-    "ZalHelp",     "SecondChance", "AnswerAccepted", "chooseAnswer", "time_up", "win"};
+const std::set<std::string> kAssetNames = {"pods",         "claps",      "TouchSound", "GameStart",    "Question1_5",
+                                           "Question6_10", "Question11", "Question15", "RightAnswer",  "WrongAnswer",
+                                           "50x50",        "CallFriend", "ZalHelp",    "SecondChance", "AnswerAccepted",
+                                           "chooseAnswer", "time_up",    "win"};
 const std::set<std::string> kLooped = {"Question1_5", "Question6_10", "Question11", "Question15", "SecondChance"};
 
 const fs::path kStaged = VANTARO_BUILD_DIR "/gen/sounds";
@@ -129,7 +129,8 @@ TEST(SynthNotes, NamesGiveEqualTemperedPitches) {
         int midi;
         double hz;
     };
-    const Case cases[] = {{"A4", 69, 440}, {"C4", 60, 261.626}, {"Bb1", 34, 58.270}, {"F#5", 78, 739.989}, {"B0", 23, 30.868}};
+    const Case cases[] = {
+        {"A4", 69, 440}, {"C4", 60, 261.626}, {"Bb1", 34, 58.270}, {"F#5", 78, 739.989}, {"B0", 23, 30.868}};
     for (const Case& c : cases) {
         EXPECT_EQ(Midi(c.name), c.midi) << c.name;
         EXPECT_NEAR(Hz(c.name), c.hz, 0.01) << c.name;
@@ -140,12 +141,8 @@ TEST(SynthNotes, NamesGiveEqualTemperedPitches) {
 // ---- building blocks ------------------------------------------------------------------
 
 TEST(SynthFilters, PassBelowAndStopAboveTheirCutoffAndTheReverse) {
-    auto onePoleLow = [](double cutoff) {
-        return [f = OnePole(cutoff)](double x) mutable { return f.LowPass(x); };
-    };
-    auto onePoleHigh = [](double cutoff) {
-        return [f = OnePole(cutoff)](double x) mutable { return f.HighPass(x); };
-    };
+    auto onePoleLow = [](double cutoff) { return [f = OnePole(cutoff)](double x) mutable { return f.LowPass(x); }; };
+    auto onePoleHigh = [](double cutoff) { return [f = OnePole(cutoff)](double x) mutable { return f.HighPass(x); }; };
     auto svf = [](double cutoff, double q, int out) {
         Svf f;
         f.Set(cutoff, q);
@@ -226,7 +223,8 @@ TEST(SynthTrack, ALoopIsItsScorePlayedOverAndOver) {
     const Buffer b = played.Mixdown();
     ASSERT_EQ(a.size(), n);
     double peak = Peak(a), worst = 0;
-    for (size_t i = 0; i < n; ++i) worst = std::max(worst, static_cast<double>(std::abs(a[i] - b[(times - 1) * n + i])));
+    for (size_t i = 0; i < n; ++i)
+        worst = std::max(worst, static_cast<double>(std::abs(a[i] - b[(times - 1) * n + i])));
     EXPECT_GT(peak, 0.1);
     EXPECT_LT(worst, 2e-3 * peak);
     // What runs past the end of a plain track is cut, not wrapped.
