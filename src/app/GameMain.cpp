@@ -74,7 +74,7 @@ std::optional<ScriptedClick> ParseClick(const std::string& text) {
 // A CLI11 check from one of our parse functions: it runs before the option's callback, so the
 // callback's parse cannot fail.
 template <typename Parse>
-CLI::Validator Checked(Parse parse, std::string error) {
+CLI::Validator Checked(Parse parse, const std::string& error) {
     return CLI::Validator([parse, error](std::string& text) { return parse(text) ? std::string() : error; }, "");
 }
 
@@ -126,9 +126,7 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
     o.session.dataDir = o.session.edition.empty() ? data : (fs::path(data) / o.session.edition).string();
     return std::nullopt;
 }
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunGame(int argc, char** argv) {
     Options o;
     if (auto code = Parse(argc, argv, o)) return *code;
     std::string error;
@@ -186,4 +184,17 @@ int main(int argc, char** argv) {
     };
     window->Run(world, o.run);
     return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Nothing is meant to throw this far; if something does, say what before ending.
+    try {
+        return RunGame(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vantaro: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "vantaro: unexpected error\n");
+    }
+    return 1;
 }

@@ -100,9 +100,11 @@ struct Reader {
     }
     bool Known(std::initializer_list<const char*> known) {
         if (!j.is_object()) return Fail("", "not an object");
-        for (auto& [k, v] : j.items())
+        for (auto& item : j.items()) {
+            const std::string& k = item.key();
             if (std::none_of(known.begin(), known.end(), [&](const char* n) { return k == n; }))
                 return Fail(k, "unknown key");
+        }
         return true;
     }
     bool Number(const char* key, float& out) {
