@@ -527,9 +527,10 @@ Component* convert::FindComponent(const std::string& ref, const std::type_info& 
     GameObject* o = World::Current().Find(path);
     if (!o) return nullptr;
     const TypeInfo* want = typeName.empty() ? Registry::Get().Find(type) : Registry::Get().Find(typeName);
-    for (auto& c : o->components()) {
-        if (c->destroyed()) continue;
-        if (want ? (c->typeInfo() && c->typeInfo()->IsA(want)) : typeid(*c) == type) return c.get();
+    for (auto& owned : o->components()) {
+        Component& c = *owned;
+        if (c.destroyed()) continue;
+        if (want ? (c.typeInfo() && c.typeInfo()->IsA(want)) : typeid(c) == type) return &c;
     }
     return nullptr;
 }
