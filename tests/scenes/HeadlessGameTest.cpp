@@ -91,4 +91,19 @@ TEST(HeadlessGameTest, AClassicGameIsPlayedByClicksAndTicks) {
     EXPECT_EQ(a[k + 10]["value"], "2 / 15");
 }
 
+TEST(HeadlessGameTest, TheDailyRewardToldToShowAsItClosesOpensAgain) {
+    // A take closes the window and a check opens it again in the same frame.
+    const std::vector<std::string> commands = {
+        "call DailyRewardSingleton CheckReward", "tick 1",
+        "state Canvas/Menu/DailyReward",         "call DailyRewardSingleton TakeReward",
+        "call DailyRewardSingleton ShowReward",  "tick 1",
+        "state Canvas/Menu/DailyReward"};
+    auto a = RunConsole(commands);
+    ASSERT_EQ(a.size(), commands.size() + 1);
+    for (size_t i = 0; i < commands.size(); ++i)
+        ASSERT_TRUE(a[i]["ok"].get<bool>()) << commands[i] << ": " << a[i].dump();
+    EXPECT_EQ(a[2]["value"], "Stay");
+    EXPECT_EQ(a[6]["value"], "Stay");
+}
+
 }  // namespace
