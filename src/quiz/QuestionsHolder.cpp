@@ -23,6 +23,7 @@ VANTARO_COMPONENT(QuestionsHolder) {
     t.Op("GetQuestionForDifficulty", &QuestionsHolder::GetQuestionForDifficulty);
     t.Op("GetDailyQuestionForDifficulty", &QuestionsHolder::GetDailyQuestionForDifficulty);
     t.Op("GetQuestById", &QuestionsHolder::GetQuestById);
+    t.Op("IsReady", &QuestionsHolder::IsReady);
 }
 
 namespace {
@@ -64,6 +65,7 @@ void QuestionsHolder::OnDestroy() {
 }
 
 void QuestionsHolder::LoadQuestions() {
+    loadTried_ = true;
     if (!assetBunlesLoader) {
         Debug::LogWarning("QuestionsHolder: no content loader, questions not loaded");
         return;

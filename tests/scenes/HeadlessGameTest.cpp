@@ -91,6 +91,23 @@ TEST(HeadlessGameTest, AClassicGameIsPlayedByClicksAndTicks) {
     EXPECT_EQ(a[k + 10]["value"], "2 / 15");
 }
 
+TEST(HeadlessGameTest, AGameStartedInTheFirstFramePlaysItsFirstQuestion) {
+    // The bank loads in the first frame; the start is asked for before it.
+    const std::vector<std::string> commands = {"call MainMenu ChooseGameMode classic", "tick 0.5",
+                                               "get GameLogic.questStr", "text Canvas/Game/Status/Counter", "log"};
+    auto a = RunConsole(commands);
+    ASSERT_EQ(a.size(), commands.size() + 1);
+    for (size_t i = 0; i < commands.size(); ++i)
+        ASSERT_TRUE(a[i]["ok"].get<bool>()) << commands[i] << ": " << a[i].dump();
+    EXPECT_NE(a[2]["value"], "");
+    EXPECT_EQ(a[3]["value"], "1 / 15");
+    for (auto& line : a[4]["value"]) {
+        const std::string text = line["text"].get<std::string>();
+        EXPECT_EQ(text.find("Game over"), std::string::npos) << text;
+        EXPECT_EQ(text.find("no question"), std::string::npos) << text;
+    }
+}
+
 TEST(HeadlessGameTest, TheDailyRewardToldToShowAsItClosesOpensAgain) {
     // A take closes the window and a check opens it again in the same frame.
     const std::vector<std::string> commands = {
