@@ -16,6 +16,7 @@
 QuestionsHolder* QuestionsHolder::_instance = nullptr;
 
 VANTARO_COMPONENT(QuestionsHolder) {
+    t.StaticField("_instance", &QuestionsHolder::_instance);
     t.Field("questions", &QuestionsHolder::questions);
     t.Field("assetBunlesLoader", &QuestionsHolder::assetBunlesLoader);
     t.Field("questionsForDiff", &QuestionsHolder::questionsForDiff);
