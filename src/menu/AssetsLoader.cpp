@@ -7,7 +7,11 @@
 
 AssetsLoader* AssetsLoader::_instance = nullptr;
 
-VANTARO_COMPONENT(AssetsLoader) { t.Op("GetDatabaseText", &AssetsLoader::GetDatabaseText); }
+VANTARO_COMPONENT(AssetsLoader) {
+    t.StaticField("_instance", &AssetsLoader::_instance);
+    t.Field("questionsBundle", &AssetsLoader::questionsBundle);
+    t.Op("GetDatabaseText", &AssetsLoader::GetDatabaseText);
+}
 
 void AssetsLoader::Awake() {
     if (_instance && _instance != this) {

@@ -12,6 +12,8 @@
 VANTARO_COMPONENT(LoadAssetBundles) {
     t.Field("bundlesFolder", &LoadAssetBundles::bundlesFolder);
     t.Field("soundScript", &LoadAssetBundles::soundScript);
+    t.Field("soundsBundle", &LoadAssetBundles::soundsBundle);
+    t.Field("questionsBundle", &LoadAssetBundles::questionsBundle);
     t.Op("LoadQuestions", &LoadAssetBundles::LoadQuestions);
 }
 

@@ -113,7 +113,17 @@ void to_json(Json& j, const LocaliseJSON& in) { WriteRecord(j, in); }
 
 // ---- the component ------------------------------------------------------------------
 
+// The language-change event reads as how many listeners it has; only code subscribes.
+template <>
+struct Convert<LanguageChangedEvent> {
+    static constexpr const char* kind = "json";
+    static Json ToJson(const LanguageChangedEvent& e) { return Json{{"listeners", e.size()}}; }
+    static bool FromJson(const Json&, LanguageChangedEvent&) { return false; }
+};
+
 VANTARO_COMPONENT(Localisation) {
+    t.StaticField("_instance", &Localisation::_instance);
+    t.StaticField("LangChange", &Localisation::LangChange);
     t.Field("locale", &Localisation::locale);
     t.Field("curLang", &Localisation::curLang);
     t.Field("uiScript", &Localisation::uiScript);

@@ -15,6 +15,7 @@
 #include "platform/prefs/PlayerPrefs.h"
 #include "quiz/GameLogic.h"
 #include "quiz/GameUI.h"
+#include "quiz/QuestionsHolder.h"
 #include "quiz/SoundControl.h"
 #include "services/MainAnalytics.h"
 
@@ -69,8 +70,21 @@ void MainMenu::ChooseGameMode(const std::string& gameMode) {
 void MainMenu::NewGame() {
     if (!canPress) return;
     canPress = false;
+    // The bank loads in the first frames while the buttons are live already. A start asked
+    // for sooner is held, not refused: the tap is kept and no game begins on an empty bank.
+    auto* bank = QuestionsHolder::_instance;
+    if (!bank || bank->IsReady()) BeginGame();
+    else StartCoroutine(BeginWhenBankReady());
+}
+
+void MainMenu::BeginGame() {
     if (gameUIScript) gameUIScript->ShowGame(false);
     if (gameLogic) gameLogic->NewGame(false);
+}
+
+Routine MainMenu::BeginWhenBankReady() {
+    co_await WaitUntil{[] { return !QuestionsHolder::_instance || QuestionsHolder::_instance->IsReady(); }};
+    BeginGame();
 }
 
 void MainMenu::DailyChallenge() {

@@ -25,7 +25,9 @@ public:
     void Start() override;  // shows today's daily attempts
 
     void ChooseGameMode(const std::string& gameMode);  // a mode's button: starts a game of that mode
-    void NewGame();                                    // opens the game screen and starts a game, unless one runs
+    // Opens the game screen and starts a game, unless one runs; held until the question
+    // bank is ready.
+    void NewGame();
     void DailyChallenge();  // spends one of today's attempts on the daily challenge, or shows none are left
     // The date of UTC now minus 7 h, "MM/dd/yyyy": the daily attempts roll over at 07:00 UTC.
     static std::string GetDayString();
@@ -49,4 +51,8 @@ public:
     // A tester's shortcut: a billion more in the bank.
     void TakeTenMills();
     void OpenTTSScene();  // opens the text-to-speech demonstration scene
+
+private:
+    void BeginGame();
+    Routine BeginWhenBankReady();
 };

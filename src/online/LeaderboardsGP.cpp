@@ -28,6 +28,7 @@ void Trigger(Animator* a, const char* trigger) {
 }  // namespace
 
 VANTARO_COMPONENT(LeaderboardsGP) {
+    t.StaticField("_instance", &LeaderboardsGP::_instance);
     t.Field("leaderboard", &LeaderboardsGP::leaderboard);
     t.Field("dailyleaderboard", &LeaderboardsGP::dailyleaderboard);
     t.Field("leaderboardOriginal", &LeaderboardsGP::leaderboardOriginal);

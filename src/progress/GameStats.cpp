@@ -57,6 +57,7 @@ void Trigger(Animator* a, const char* trigger) {
 }  // namespace
 
 VANTARO_COMPONENT(GameStats) {
+    t.StaticField("_instance", &GameStats::_instance);
     t.Field("logicScript", &GameStats::logicScript);
     t.Field("statsWindowAnimator", &GameStats::statsWindowAnimator);
     t.Field("levelNoText", &GameStats::levelNoText);

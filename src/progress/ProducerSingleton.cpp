@@ -9,6 +9,7 @@
 ProducerSingleton* ProducerSingleton::_instance = nullptr;
 
 VANTARO_COMPONENT(ProducerSingleton) {
+    t.StaticField("_instance", &ProducerSingleton::_instance);
     t.Field("dailyRewardSingleton", &ProducerSingleton::dailyRewardSingleton);
     t.Op("StartCheck", &ProducerSingleton::StartCheck);
 }

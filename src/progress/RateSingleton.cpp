@@ -26,6 +26,7 @@ void Hide(Animator* a) {
 }  // namespace
 
 VANTARO_COMPONENT(RateSingleton) {
+    t.StaticField("_instance", &RateSingleton::_instance);
     t.Field("daysTillShow", &RateSingleton::daysTillShow);
     t.Field("usesTillShow", &RateSingleton::usesTillShow);
     t.Field("remindInDays", &RateSingleton::remindInDays);

@@ -16,6 +16,7 @@
 QuestionsHolder* QuestionsHolder::_instance = nullptr;
 
 VANTARO_COMPONENT(QuestionsHolder) {
+    t.StaticField("_instance", &QuestionsHolder::_instance);
     t.Field("questions", &QuestionsHolder::questions);
     t.Field("assetBunlesLoader", &QuestionsHolder::assetBunlesLoader);
     t.Field("questionsForDiff", &QuestionsHolder::questionsForDiff);
@@ -23,6 +24,7 @@ VANTARO_COMPONENT(QuestionsHolder) {
     t.Op("GetQuestionForDifficulty", &QuestionsHolder::GetQuestionForDifficulty);
     t.Op("GetDailyQuestionForDifficulty", &QuestionsHolder::GetDailyQuestionForDifficulty);
     t.Op("GetQuestById", &QuestionsHolder::GetQuestById);
+    t.Op("IsReady", &QuestionsHolder::IsReady);
 }
 
 namespace {
@@ -64,6 +66,7 @@ void QuestionsHolder::OnDestroy() {
 }
 
 void QuestionsHolder::LoadQuestions() {
+    loadTried_ = true;
     if (!assetBunlesLoader) {
         Debug::LogWarning("QuestionsHolder: no content loader, questions not loaded");
         return;

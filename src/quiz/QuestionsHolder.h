@@ -25,6 +25,9 @@ public:
 
     // Loads the database of Localisation's current language from its content package.
     void LoadQuestions();
+    // Whether the first load has been tried, found a database or not: a game started
+    // before that would find the bank empty.
+    bool IsReady() const { return loadTried_; }
     // A random question of the rung, unseen ones first; null (logged) when the rung is empty.
     Quest* GetQuestionForDifficulty(int diff);
     // The daily challenge's question of the rung for day 1..366; null (logged) when the rung
@@ -40,4 +43,5 @@ public:
 
 private:
     int langChangeToken_ = 0;
+    bool loadTried_ = false;
 };

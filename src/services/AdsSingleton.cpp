@@ -67,7 +67,37 @@ T* FindInScene() {
 }
 }  // namespace
 
+// The networks' ad objects read as whether one is there and has an ad loaded; only the
+// networks make them, so none is set from outside.
+template <>
+struct Convert<std::unique_ptr<InterstitialAd>> {
+    static constexpr const char* kind = "json";
+    static Json ToJson(const std::unique_ptr<InterstitialAd>& ad) {
+        return ad ? Json{{"loaded", ad->IsLoaded()}} : Json();
+    }
+    static bool FromJson(const Json&, std::unique_ptr<InterstitialAd>&) { return false; }
+};
+
+template <>
+struct Convert<RewardBasedVideoAd*> {
+    static constexpr const char* kind = "json";
+    static Json ToJson(const RewardBasedVideoAd* ad) { return ad ? Json{{"loaded", ad->IsLoaded()}} : Json(); }
+    static bool FromJson(const Json&, RewardBasedVideoAd*&) { return false; }
+};
+
+// A banner has no loaded state of its own to show: it is there or not.
+template <>
+struct Convert<std::unique_ptr<BannerView>> {
+    static constexpr const char* kind = "json";
+    static Json ToJson(const std::unique_ptr<BannerView>& banner) { return banner ? Json{{"placed", true}} : Json(); }
+    static bool FromJson(const Json&, std::unique_ptr<BannerView>&) { return false; }
+};
+
 VANTARO_COMPONENT(AdsSingleton) {
+    t.StaticField("_instance", &AdsSingleton::_instance);
+    t.Field("interstitial", &AdsSingleton::interstitial);
+    t.Field("bannerView", &AdsSingleton::bannerView);
+    t.Field("rewardedVideo", &AdsSingleton::rewardedVideo);
     t.Field("rewardSingleton", &AdsSingleton::rewardSingleton);
     t.Field("lastInterstitalTime", &AdsSingleton::lastInterstitalTime);
     t.Field("lastVideoTime", &AdsSingleton::lastVideoTime);

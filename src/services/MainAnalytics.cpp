@@ -8,6 +8,7 @@
 MainAnalytics* MainAnalytics::_instance = nullptr;
 
 VANTARO_COMPONENT(MainAnalytics) {
+    t.StaticField("_instance", &MainAnalytics::_instance);
     t.Field("sendQuestURL", &MainAnalytics::sendQuestURL);
     t.Field("getQuestURL", &MainAnalytics::getQuestURL);
     t.Field("suggestQuestURL", &MainAnalytics::suggestQuestURL);

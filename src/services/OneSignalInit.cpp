@@ -52,6 +52,8 @@ UtcTime SendTime(int delayDays) { return Time::UtcNow() + days(delayDays); }
 }  // namespace
 
 VANTARO_COMPONENT(OneSignalInit) {
+    t.StaticField("_instance", &OneSignalInit::_instance);
+    t.StaticField("extraMessage", &OneSignalInit::extraMessage);
     t.Op("ReceivedUserConsent", &OneSignalInit::ReceivedUserConsent);
     t.Op("SetBonusReminder", &OneSignalInit::SetBonusReminder);
     t.Op("SetDailyChallengeReminder", &OneSignalInit::SetDailyChallengeReminder);

@@ -46,6 +46,9 @@ TEST_F(AssetsLoaderTest, OpensTheQuestionsPackageInTheBackgroundAndReadsTheEditi
     WaitForRequest(l);
     ASSERT_NE(l->questionsBundle, nullptr);
     EXPECT_TRUE(l->questionsBundle->path().ends_with("/StreamingAssets/questions"));
+    // The console reads the package and the live loader through the registry.
+    EXPECT_EQ(l->typeInfo()->FindField("questionsBundle")->get(l), Json({{"name", "questions"}, {"loaded", true}}));
+    EXPECT_EQ(l->typeInfo()->FindField("_instance")->get(nullptr), "Loader");
     const std::string text = l->GetDatabaseText();
     EXPECT_NE(text.find("\"questions\""), std::string::npos);
 

@@ -91,4 +91,76 @@ TEST(HeadlessGameTest, AClassicGameIsPlayedByClicksAndTicks) {
     EXPECT_EQ(a[k + 10]["value"], "2 / 15");
 }
 
+TEST(HeadlessGameTest, AGameStartedInTheFirstFramePlaysItsFirstQuestion) {
+    // The bank loads in the first frame; the start is asked for before it.
+    const std::vector<std::string> commands = {"call MainMenu ChooseGameMode classic", "tick 0.5",
+                                               "get GameLogic.questStr", "text Canvas/Game/Status/Counter", "log"};
+    auto a = RunConsole(commands);
+    ASSERT_EQ(a.size(), commands.size() + 1);
+    for (size_t i = 0; i < commands.size(); ++i)
+        ASSERT_TRUE(a[i]["ok"].get<bool>()) << commands[i] << ": " << a[i].dump();
+    EXPECT_NE(a[2]["value"], "");
+    EXPECT_EQ(a[3]["value"], "1 / 15");
+    for (auto& line : a[4]["value"]) {
+        const std::string text = line["text"].get<std::string>();
+        EXPECT_EQ(text.find("Game over"), std::string::npos) << text;
+        EXPECT_EQ(text.find("no question"), std::string::npos) << text;
+    }
+}
+
+TEST(HeadlessGameTest, TheDailyRewardToldToShowAsItClosesOpensAgain) {
+    // A take closes the window and a check opens it again in the same frame.
+    const std::vector<std::string> commands = {
+        "call DailyRewardSingleton CheckReward", "tick 1",
+        "state Canvas/Menu/DailyReward",         "call DailyRewardSingleton TakeReward",
+        "call DailyRewardSingleton ShowReward",  "tick 1",
+        "state Canvas/Menu/DailyReward"};
+    auto a = RunConsole(commands);
+    ASSERT_EQ(a.size(), commands.size() + 1);
+    for (size_t i = 0; i < commands.size(); ++i)
+        ASSERT_TRUE(a[i]["ok"].get<bool>()) << commands[i] << ": " << a[i].dump();
+    EXPECT_EQ(a[2]["value"], "Stay");
+    EXPECT_EQ(a[6]["value"], "Stay");
+}
+
+// Fields only code sets (packages, ad objects, a class's live instance) still read with "get".
+TEST(HeadlessGameTest, FieldsNoSceneSetsReadThroughGet) {
+    struct Read {
+        const char* field;
+        json value;  // null: an ad object, whose loaded state depends on the network's timing
+    };
+    const std::vector<Read> reads = {
+        {"LoadAssetBundles.questionsBundle", {{"name", "dataen"}, {"loaded", true}}},
+        {"LoadAssetBundles.soundsBundle", {{"name", "sounds"}, {"loaded", true}}},
+        {"QuestionsHolder._instance", "Systems/QuestionsHolder"},
+        {"Localisation._instance", "Systems/Localisation"},
+        {"GameStats._instance", "Systems/GameStats"},
+        {"ProducerSingleton._instance", "Systems/ProducerSingleton"},
+        {"RateSingleton._instance", "Systems/RateSingleton"},
+        {"LeaderboardsGP._instance", "Systems/LeaderboardsGP"},
+        {"MainAnalytics._instance", "Systems/MainAnalytics"},
+        {"OneSignalInit._instance", "Systems/OneSignalInit"},
+        {"OneSignalInit.extraMessage", ""},
+        {"AdsSingleton._instance", "Systems/AdsSingleton"},
+        {"AdsSingleton.bannerView", {{"placed", true}}},
+        {"AdsSingleton.interstitial", nullptr},
+        {"AdsSingleton.rewardedVideo", nullptr},
+    };
+    std::vector<std::string> commands = {"tick 5"};
+    for (auto& r : reads) commands.push_back(std::string("get ") + r.field);
+    commands.push_back("get Localisation.LangChange");
+    auto a = RunConsole(commands);
+    ASSERT_EQ(a.size(), commands.size() + 1);
+    for (size_t i = 0; i < reads.size(); ++i) {
+        const json& answer = a[i + 1];
+        ASSERT_TRUE(answer["ok"].get<bool>()) << reads[i].field << ": " << answer.dump();
+        if (reads[i].value.is_null())
+            EXPECT_TRUE(answer["value"].is_object() && answer["value"]["loaded"].is_boolean())
+                << reads[i].field << ": " << answer.dump();
+        else EXPECT_EQ(answer["value"], reads[i].value) << reads[i].field;
+    }
+    // Every text on screen listens for a language change.
+    EXPECT_GT(a[reads.size() + 1]["value"]["listeners"].get<int>(), 10);
+}
+
 }  // namespace

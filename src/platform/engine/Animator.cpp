@@ -270,7 +270,10 @@ void Animator::Play(const std::string& state) {
 
 void Animator::SetTrigger(const std::string& trigger) {
     received_.push_back(trigger);
-    if (std::find(pending_.begin(), pending_.end(), trigger) == pending_.end()) pending_.push_back(trigger);
+    // Set again, a trigger is the latest wish: it moves behind the others instead of
+    // being taken before one set after its first setting.
+    std::erase(pending_, trigger);
+    pending_.push_back(trigger);
 }
 
 void Animator::ResetTrigger(const std::string& trigger) { std::erase(pending_, trigger); }
@@ -290,15 +293,20 @@ void Animator::Enter(const std::string& state) {
 
 bool Animator::TryTransitions() {
     if (!ctrl_) return false;
-    for (auto& tr : ctrl_->transitions) {
-        if (tr.from != "any" && tr.from != state_) continue;
-        auto it = std::find(pending_.begin(), pending_.end(), tr.trigger);
-        if (it == pending_.end()) continue;
-        // An any-state transition does not restart the state it leads to.
-        if (tr.from == "any" && tr.to == state_) continue;
-        pending_.erase(it);
-        Enter(tr.to);
-        return true;
+    // Triggers are taken in the order they were set, each by the first transition from the
+    // current state; one that no transition takes stays for a later state. Taken in the
+    // controller's order instead, a "Show" set after a "Hide" in one frame would be spent by
+    // a Stay-to-Stay loop before the Hide and lost.
+    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+        for (auto& tr : ctrl_->transitions) {
+            if (tr.trigger != *it || (tr.from != "any" && tr.from != state_)) continue;
+            // An any-state transition does not restart the state it leads to.
+            if (tr.from == "any" && tr.to == state_) continue;
+            std::string to = tr.to;
+            pending_.erase(it);
+            Enter(to);
+            return true;
+        }
     }
     return false;
 }

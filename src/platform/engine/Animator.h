@@ -97,6 +97,6 @@ private:
     std::shared_ptr<AnimatorController> ctrl_;
     std::string state_;
     float time_ = 0;
-    std::vector<std::string> pending_;
+    std::vector<std::string> pending_;  // set and not yet taken, oldest first
     std::vector<std::string> received_;
 };

@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/engine/AssetBundle.h"
 #include "platform/engine/Assets.h"
 #include "platform/engine/Json.h"
 #include "platform/engine/Math.h"
@@ -290,6 +291,19 @@ struct Convert<Coroutine> {
     static bool FromJson(const Json&, Coroutine&) { return false; }
 };
 
+// An open content package reads as its file name and whether it is still open; only a
+// loader opens one, so it cannot be set from outside.
+template <>
+struct Convert<std::shared_ptr<AssetBundle>> {
+    static constexpr const char* kind = "json";
+    static Json ToJson(const std::shared_ptr<AssetBundle>& b) {
+        if (!b) return nullptr;
+        const std::string& path = b->path();
+        return Json{{"name", path.substr(path.find_last_of('/') + 1)}, {"loaded", b->isLoaded()}};
+    }
+    static bool FromJson(const Json&, std::shared_ptr<AssetBundle>&) { return false; }
+};
+
 // ---- type descriptions ----------------------------------------------------------------
 using DeadSet = std::unordered_set<const void*>;
 
@@ -436,6 +450,19 @@ public:
                 };
             }
         }
+        info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // A static of the class (its live instance, a shared event) reads like a field; no scene
+    // or console sets it.
+    template <class M>
+    TypeBuilder& StaticField(const std::string& name, M* member) {
+        FieldInfo f;
+        f.name = name;
+        f.kind = Convert<M>::kind;
+        f.get = [member](const Component*) { return Convert<M>::ToJson(*member); };
+        f.set = [](Component*, const Json&) { return false; };
         info_.fields.push_back(std::move(f));
         return *this;
     }
