@@ -5,6 +5,7 @@
 
 #include "menu/MenuUI.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/JsonDepth.h"
 #include "platform/engine/Registry.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Time.h"
@@ -182,6 +183,10 @@ void Localisation::LoadLang(const std::string& lang) {
     }
     auto asset = Resources::LoadText(path);
     if (!asset) return;  // the resource loader has said which path is missing
+    if (std::string why; !CheckJsonDepth(asset->text, why)) {
+        Debug::LogError("Localisation: " + path + " refused, " + why + ", keeping the dictionary loaded before");
+        return;
+    }
     auto json = Json::parse(asset->text, nullptr, false);
     if (json.is_discarded() || !json.is_object()) {
         Debug::LogError("Localisation: " + path + " is not a JSON object, keeping the dictionary loaded before");

@@ -1,9 +1,9 @@
 #include "progress/RateSingleton.h"
 
-#include <cctype>
 #include <chrono>
 #include <optional>
 
+#include "menu/Localisation.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
@@ -109,7 +109,6 @@ void RateSingleton::RateUs() {
     PlayerPrefs::SetInt("dontShowRate", 1);
     PlayerPrefs::Save();
     Hide(rateUsAnimator);
-    std::string lang = PlayerPrefs::GetString("language");
-    for (auto& c : lang) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    Application::OpenURL("market://details?id=com.tellami.vantaro." + lang);
+    // The stored language is outside input: only an edition's own page is ever opened.
+    Application::OpenURL(Localisation::StorePage(Localisation::EditionOrBuildCode(PlayerPrefs::GetString("language"))));
 }

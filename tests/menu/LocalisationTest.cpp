@@ -114,7 +114,8 @@ TEST_F(LocalisationTest, AMissingOrBrokenDictionaryKeepsTheOneBeforeAndRaisesNot
         ResourceRoot root;
         root.Write("Localisation/DictionaryFR.json", "{\"newGame\": ");
         root.Write("Localisation/DictionaryIT.json", "[\"newGame\"]");
-        for (const char* code : {"FR", "IT", "NL", "xx"}) {
+        root.Write("Localisation/DictionaryES.json", "{\"quotes\": " + std::string(200'000, '[') + "}");
+        for (const char* code : {"FR", "IT", "ES", "NL", "xx"}) {
             l->LoadLang(code);
             EXPECT_EQ(l->GetLocalisedValue("newGame"), german) << code;
         }
@@ -122,6 +123,7 @@ TEST_F(LocalisationTest, AMissingOrBrokenDictionaryKeepsTheOneBeforeAndRaisesNot
     EXPECT_EQ(raises, 0);
     EXPECT_TRUE(w.Logged("DictionaryFR is not a JSON object", LogLevel::Error));
     EXPECT_TRUE(w.Logged("DictionaryIT is not a JSON object", LogLevel::Error));
+    EXPECT_TRUE(w.Logged("DictionaryES refused, line 1: nesting deeper than 64", LogLevel::Error));
     EXPECT_TRUE(w.Logged("DictionaryNL", LogLevel::Warning));
     EXPECT_TRUE(w.Logged("\"xx\" is not an edition code", LogLevel::Warning));
 }

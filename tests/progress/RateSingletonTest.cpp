@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "menu/Localisation.h"
 #include "platform/ads/AdsFake.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Registry.h"
@@ -85,6 +86,25 @@ TEST_F(RateSingletonTest, RatingOpensTheEditionsStorePageAndEndsThePrompt) {
     EXPECT_EQ(Triggers(), Strings{"Hide"});
     rate->CheckToShowRateWindow();
     EXPECT_TRUE(Triggers().empty());
+}
+
+// The stored language is outside input: anything but an edition code opens the build's
+// edition's page, never an address made from the stored text.
+TEST_F(RateSingletonTest, RatingOpensOnlyAnEditionsStorePage) {
+    const std::string build = Localisation::StorePage(Localisation::BuildEditionCode());
+    const std::pair<const char*, std::string> cases[] = {
+        {"GR", "market://details?id=com.tellami.vantaro.gr"},
+        {"EN?id=com.evil", build},
+        {"tr", build},
+        {"", build},
+        {"../TR", build},
+    };
+    for (const auto& [stored, page] : cases) {
+        SCOPED_TRACE(stored);
+        PlayerPrefs::SetString("language", stored);
+        rate->RateUs();
+        EXPECT_EQ(app->Opened(), Strings{page});
+    }
 }
 
 TEST_F(RateSingletonTest, TheStartCheckOffersTheRewardFirstAndOnlyWithAVideo) {

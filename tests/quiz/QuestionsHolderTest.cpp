@@ -204,6 +204,8 @@ TEST_F(QuestionsHolderTest, BadDatabasesAreHandledWithoutLosingTheGoodParts) {
           "(id 18) left out: an answer is empty", "(id 19) left out: two answers are the same"}},
         {"broken.json", false, {}, {"not loaded", "line 93"}},
         {"missing_comma.json", false, {}, {"not loaded", "line 47, column 5"}},
+        {"invalid_extra_member.json", false, {}, {"not loaded, not JSON at line 176, column 31"}},
+        {"byte_order_mark.json", true, ladder, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

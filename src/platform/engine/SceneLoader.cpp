@@ -6,10 +6,8 @@
 #include "platform/engine/SceneLoader.h"
 
 #include <algorithm>
-#include <array>
 #include <cassert>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <fstream>
 #include <set>
@@ -17,6 +15,7 @@
 
 #include "platform/engine/Animator.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/JsonDepth.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/UI.h"
 #include "platform/engine/World.h"
@@ -83,42 +82,7 @@ bool ReadSceneFile(const std::string& name, std::string& text) {
 bool ParseSceneText(const std::string& text, Json& out, std::string& error) {
     // The nesting is bounded before the parser sees the text, so no later walk of the tree
     // (checks, merging, building, freeing) can go deeper than the bound.
-    // One pass that jumps from one bracket or quote to the next, and over a string's
-    // body with memchr.
-    static const auto kSpecial = [] {
-        std::array<bool, 256> t{};
-        for (unsigned char c : {'"', '[', '{', ']', '}'}) t[c] = true;
-        return t;
-    }();
-    int depth = 0;
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    for (const char* c = begin; c < end; ++c) {
-        while (c < end && !kSpecial[static_cast<unsigned char>(*c)]) ++c;
-        if (c == end) break;
-        if (*c == '"') {
-            // To the closing quote: one not preceded by an odd run of backslashes.
-            for (;;) {
-                c = static_cast<const char*>(std::memchr(c + 1, '"', size_t(end - c - 1)));
-                if (!c) {
-                    c = end;
-                    break;
-                }
-                const char* back = c;
-                while (back > begin && back[-1] == '\\') --back;
-                if ((c - back) % 2 == 0) break;
-            }
-            if (c == end) break;  // the parser reports the open string
-        } else if (*c == '[' || *c == '{') {
-            if (++depth > kMaxSceneDepth) {
-                error = "line " + std::to_string(1 + std::count(begin, c, '\n')) + ": nesting deeper than " +
-                        std::to_string(kMaxSceneDepth);
-                return false;
-            }
-        } else {
-            --depth;
-        }
-    }
+    if (!CheckJsonDepth(text, error)) return false;
     try {
         out = Json::parse(text);
     } catch (const Json::exception& e) {

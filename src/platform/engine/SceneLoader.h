@@ -10,6 +10,7 @@
 
 #include "platform/engine/Animator.h"
 #include "platform/engine/Assets.h"
+#include "platform/engine/JsonDepth.h"
 #include "platform/engine/Registry.h"
 
 // What went wrong, and where: the file, the object's path and the field, as far as known.
@@ -48,4 +49,4 @@ struct StagedScene {
     std::vector<std::shared_ptr<AnimatorController>> controllers;
 };
 
-constexpr int kMaxSceneDepth = 64;
+constexpr int kMaxSceneDepth = kMaxJsonDepth;

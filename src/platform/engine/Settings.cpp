@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/engine/Debug.h"
+#include "platform/engine/JsonDepth.h"
 
 Settings Settings::Load(const std::string& shippedPath, const std::string& configPath) {
     Settings settings;
@@ -26,6 +27,10 @@ bool Settings::OverlayFile(const std::string& path) {
 }
 
 bool Settings::OverlayText(std::string_view jsonText, std::string_view origin) {
+    if (std::string why; !CheckJsonDepth(jsonText, why)) {
+        Debug::LogError("settings: " + std::string(origin) + " refused, " + why);
+        return false;
+    }
     nlohmann::json doc = nlohmann::json::parse(jsonText, nullptr, /*allow_exceptions=*/false);
     if (doc.is_discarded() || !doc.is_object()) {
         Debug::LogError("settings: " + std::string(origin) + " is not a JSON object");
@@ -49,6 +54,10 @@ void Settings::OverlayEnvironment(const std::function<const char*(const char*)>&
             continue;
         }
         // Numbers, flags and tables are given as JSON text.
+        if (std::string why; !CheckJsonDepth(text, why)) {
+            Debug::LogError("settings: " + EnvironmentName(key) + " refused, " + why + "; keeping the file's value");
+            continue;
+        }
         nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
         if (parsed.is_discarded())
             Debug::LogError("settings: " + EnvironmentName(key) + " is not valid JSON; keeping the file's value");

@@ -1,6 +1,7 @@
 #include "platform/engine/Time.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -109,8 +110,8 @@ int Random::Range(int minInclusive, int maxExclusive) {
     while (!scripted_.empty()) {
         double v = scripted_.front();
         scripted_.pop_front();
-        int iv = static_cast<int>(v);
-        if (double(iv) == v && iv >= minInclusive && iv < maxExclusive) return iv;
+        // Compared as a double first: converting a value outside int's range (or NaN) is undefined.
+        if (v >= minInclusive && v < maxExclusive && v == std::floor(v)) return static_cast<int>(v);
         Debug::LogError("random: scripted value " + std::to_string(v) + " is outside [" + std::to_string(minInclusive) +
                         ", " + std::to_string(maxExclusive) + ")");
     }

@@ -4,7 +4,9 @@
 //           the command table · answering a line
 #include "platform/headless/Console.h"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <ostream>
 
@@ -13,6 +15,7 @@
 #include "platform/engine/Audio.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Input.h"
+#include "platform/engine/JsonDepth.h"
 #include "platform/engine/Particles.h"
 #include "platform/engine/UI.h"
 #include "platform/engine/Web.h"
@@ -154,6 +157,13 @@ GameObject* ResolveTarget(const std::string& spec, std::string& error) {
 }
 
 // ---- value parsing ------------------------------------------------------------------
+constexpr int kMaxTickSeconds = 86400;
+
+bool IsWholeInt(double v) {
+    return std::isfinite(v) && v == std::floor(v) && v >= std::numeric_limits<int>::min() &&
+           v <= std::numeric_limits<int>::max();
+}
+
 bool ParseArg(const std::string& word, const std::string& kind, Json& out, std::string& error) {
     try {
         if (kind == "int" || kind == "int64") {
@@ -175,6 +185,8 @@ bool ParseArg(const std::string& word, const std::string& kind, Json& out, std::
             if (!t) throw std::invalid_argument("x");
             out = *t;
         } else {
+            // A word nested too deep is refused rather than taken as text: it was meant as JSON.
+            if (std::string why; !CheckJsonDepth(word, why)) throw std::invalid_argument(why);
             Json j = Json::parse(word, nullptr, false);
             out = j.is_discarded() ? Json(word) : j;
         }
@@ -396,7 +408,10 @@ public:
     ConsoleReply Tick(const CommandInput& in) {
         Json s;
         std::string err;
-        if (!ParseArg(in.w[1], "float", s, err) || s.get<double>() < 0) return ConsoleReply::Fail("tick takes seconds");
+        // Frames are run one by one, so a day is the most one line may ask for.
+        if (!ParseArg(in.w[1], "float", s, err) || !std::isfinite(s.get<double>()) || s.get<double>() < 0 ||
+            s.get<double>() > kMaxTickSeconds)
+            return ConsoleReply::Fail("tick takes a number of seconds from 0 to " + std::to_string(kMaxTickSeconds));
         World::Current().Tick(s.get<double>());
         return ConsoleReply::Ok();
     }
@@ -460,7 +475,9 @@ public:
         for (size_t i = 1; i < in.w.size(); ++i) {
             Json v;
             std::string err;
-            if (!ParseArg(in.w[i], "float", v, err)) return ConsoleReply::Fail(err);
+            // Draws are of whole numbers in an int range; anything else could never be drawn.
+            if (!ParseArg(in.w[i], "float", v, err) || !IsWholeInt(v.get<double>()))
+                return ConsoleReply::Fail("random takes whole numbers that fit an int, not '" + in.w[i] + "'");
             values.push_back(v.get<double>());
         }
         for (double v : values) World::Current().random.Script(v);

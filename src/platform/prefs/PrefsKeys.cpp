@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/Debug.h"
+#include "platform/engine/JsonDepth.h"
 #include "platform/engine/Settings.h"
 
 namespace fs = std::filesystem;
@@ -32,7 +33,9 @@ bool ReadKept(const fs::path& file, PrefsKeys& keys, bool& damaged) {
     if (!in) return false;
     std::ostringstream text;
     text << in.rdbuf();
-    auto doc = nlohmann::json::parse(text.str(), nullptr, false);
+    std::string why;
+    auto doc = CheckJsonDepth(text.str(), why) ? nlohmann::json::parse(text.str(), nullptr, false)
+                                               : nlohmann::json(nlohmann::json::value_t::discarded);
     if (doc.is_object() && doc.value("prefsPassword", nlohmann::json()).is_string() &&
         doc.value("prefsSalt", nlohmann::json()).is_string()) {
         keys.password = doc["prefsPassword"].get<std::string>();

@@ -18,6 +18,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/engine/JsonDepth.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -54,6 +56,22 @@ std::string LocateFault(std::string_view text, const char* location, simdjson::p
     } catch (const std::exception&) {
     }
     return "unknown position";
+}
+
+// A leading UTF-8 byte-order mark, which some editors write, is not part of the JSON text.
+std::string_view WithoutByteOrderMark(std::string_view text) {
+    return text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
+}
+
+// Whether the whole text is JSON. The on-demand reader looks only at the values it reads, so
+// an invalid member it skips would pass; the DOM parser checks every byte, at some GB/s.
+// It refuses some valid texts (integers past 64 bits), which the slower parser then decides.
+bool IsJson(std::string_view text, simdjson::padded_string_view padded) {
+    thread_local simdjson::dom::parser validator;
+    if (validator.parse(reinterpret_cast<const uint8_t*>(padded.data()), padded.size(), false).error() ==
+        simdjson::SUCCESS)
+        return true;
+    return Json::accept(text.begin(), text.end());
 }
 
 // Errors of one value that leave the document readable: the question is left out.
@@ -675,6 +693,7 @@ constexpr size_t kSplitSize = size_t(512) * 1024;
 }  // namespace
 
 bool QuestDatabase::ParseUsualLayout(std::string_view text, QuestDatabaseResult& r) {
+    text = WithoutByteOrderMark(text);
     QuestDatabaseResult read;
     Gathering list(read.questions.questions, text.size());
     const char* middle = text.size() >= kSplitSize ? MiddleBoundary(text) : nullptr;
@@ -715,9 +734,17 @@ bool QuestDatabase::ParseUsualLayout(std::string_view text, QuestDatabaseResult&
 namespace {
 
 // Over a text with the parser's padding.
-QuestDatabaseResult ParseBytes(std::string_view text, simdjson::padded_string_view padded, bool tryUsualLayout) {
+QuestDatabaseResult ParseBytes(std::string_view text, simdjson::padded_string_view padded) {
     QuestDatabaseResult r;
-    if (tryUsualLayout && QuestDatabase::ParseUsualLayout(text, r)) return r;
+    // Bounded before any parser sees it; then refused whole unless all of it is JSON.
+    if (std::string why; !CheckJsonDepth(text, why)) {
+        r.error = "not read, " + why;
+        return r;
+    }
+    if (!IsJson(text, padded)) {
+        r.error = "not JSON at " + LocateFault(text, nullptr, padded);
+        return r;
+    }
     // Kept between loads: its buffers grow to the largest database read and are reused,
     // so a load does not map and fault in fresh index memory each time.
     thread_local od::parser parser;
@@ -794,19 +821,23 @@ std::string QuestDatabase::CheckQuest(const Quest& q) {
 }
 
 QuestDatabaseResult QuestDatabase::Parse(const std::string& text) {
+    if (QuestDatabaseResult r; ParseUsualLayout(text, r)) return r;
     // The parser reads a little past the end: a string with room to spare is read in place.
-    if (text.capacity() - text.size() >= kPadding)
-        return ParseBytes(text, simdjson::padded_string_view(text.data(), text.size(), text.capacity()), true);
-    return Parse(std::string_view(text));
+    if (text.capacity() - text.size() >= kPadding) {
+        const std::string_view body = WithoutByteOrderMark(text);
+        const size_t mark = text.size() - body.size();
+        return ParseBytes(body, simdjson::padded_string_view(body.data(), body.size(), text.capacity() - mark));
+    }
+    return ParseAnyLayout(text);
 }
 
 QuestDatabaseResult QuestDatabase::Parse(std::string_view text) {
     if (QuestDatabaseResult r; ParseUsualLayout(text, r)) return r;
-    simdjson::padded_string padded(text);
-    return ParseBytes(text, padded, false);
+    return ParseAnyLayout(text);
 }
 
 QuestDatabaseResult QuestDatabase::ParseAnyLayout(std::string_view text) {
+    text = WithoutByteOrderMark(text);
     simdjson::padded_string padded(text);
-    return ParseBytes(text, padded, false);
+    return ParseBytes(text, padded);
 }

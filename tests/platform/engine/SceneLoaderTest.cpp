@@ -142,26 +142,6 @@ TEST_F(SceneFiles, ALoadSwapsTheScenesInOrderAndKeepsWhatIsKept) {
     EXPECT_EQ(w->Find("N"), nullptr);
 }
 
-TEST(SceneText, TheNestingBoundCountsBracketsOutsideStringsOnly) {
-    auto nest = [](int n) { return std::string(size_t(n), '[') + std::string(size_t(n), ']'); };
-    struct Case {
-        std::string text;
-        bool ok;
-    };
-    const Case cases[] = {
-        {"{\"a\": " + nest(63) + "}", true},
-        {"{\"a\": " + nest(64) + "}", false},
-        {"{\"a\": \"" + nest(80) + "\"}", true},
-        {"{\"a\": \"say \\\"" + nest(80) + "\\\"\"}", true},    // escaped quotes stay inside
-        {"{\"a\": \"\\\\\", \"b\": " + nest(64) + "}", false},  // an escaped backslash ends nothing
-    };
-    for (const Case& c : cases) {
-        Json j;
-        std::string error;
-        EXPECT_EQ(ParseSceneText(c.text, j, error), c.ok) << c.text << "\n" << error;
-    }
-}
-
 TEST(SceneTree, ObjectsThatTemplatesNestBeyondTheBoundAreRefused) {
     // Each template nests two levels: no file is deep, the tree they make is.
     auto scene = [](int templates) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <unistd.h>
 
@@ -81,3 +82,39 @@ TEST(Settings, EnvironmentNamesAreUpperSnakeCase) {
 }
 
 }  // namespace
+
+// Nesting past the bound is refused before parsing (it would overflow the stack), from a
+// file, from text and from the environment, and the settings stay as they were.
+TEST(Settings, NestingDeeperThanTheBoundIsRefusedFromEverySource) {
+    auto nest = [](size_t n) { return std::string(n, '[') + std::string(n, ']'); };
+    const auto dir = std::filesystem::temp_directory_path() / ("vantaro-settings-deep-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    { std::ofstream(dir / "deep.json") << "{\"fillRate\": " << nest(200'000) << "}"; }
+    struct Case {
+        const char* source;
+        std::function<void(Settings&)> overlay;
+    };
+    const Case cases[] = {
+        {"a config file 200,000 levels deep",
+         [&](Settings& s) { EXPECT_FALSE(s.OverlayFile((dir / "deep.json").string())); }},
+        {"text 65 levels deep",
+         [&](Settings& s) { EXPECT_FALSE(s.OverlayText("{\"fillRate\": " + nest(64) + "}", "config")); }},
+        {"an environment value 200,000 levels deep",
+         [&](Settings& s) {
+             const std::string deep = nest(200'000);
+             s.OverlayEnvironment(
+                 [&](const char* name) { return std::string(name) == "VANTARO_FILL_RATE" ? deep.c_str() : nullptr; });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        Settings s;
+        ASSERT_TRUE(s.OverlayText(R"({"fillRate": 1})", "shipped"));
+        LogLines log;
+        c.overlay(s);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(s.GetJson("fillRate"), 1);
+        EXPECT_NE(log.lines[0].find("nesting deeper than 64"), std::string::npos) << log.lines[0];
+    }
+    std::filesystem::remove_all(dir);
+}

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 using namespace std::chrono;
 
@@ -84,6 +87,25 @@ TEST(IsoTime, WrittenInstantsReadBackUnchanged) {
         EXPECT_EQ(ParseIsoUtc(text), t) << text;
     }
     EXPECT_EQ(FormatIsoUtc(At(2026y / 3 / 5, 6, 7, 8, 90)), "2026-03-05T06:07:08.000090Z");
+}
+
+// A scripted value a draw cannot take is passed over with an error, whatever it is, and the
+// draw comes from the generator instead: no value outside int's range is ever converted.
+TEST(RandomScript, ValuesOutsideTheDrawAreSkippedAndNeverConverted) {
+    const double values[] = {std::nan(""), 3'000'000'000.0, -3'000'000'000.0, INFINITY, -INFINITY, 2.5, 10, -1, 1e300};
+    for (double v : values) {
+        Random random(7);
+        random.Script(v);
+        const int drawn = random.Range(0, 10);
+        EXPECT_GE(drawn, 0) << v;
+        EXPECT_LT(drawn, 10) << v;
+        EXPECT_EQ(random.scriptedLeft(), 0u) << v;
+    }
+    Random random(7);
+    random.Script(9);
+    random.Script(-2147483648.0);
+    EXPECT_EQ(random.Range(0, 10), 9);
+    EXPECT_EQ(random.Range(std::numeric_limits<int>::min(), 0), std::numeric_limits<int>::min());
 }
 
 }  // namespace

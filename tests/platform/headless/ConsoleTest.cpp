@@ -194,3 +194,39 @@ TEST(Console, HelpListsEveryCommandWithItsGrammar) {
         EXPECT_EQ(a[i].value("error", "").find("unknown command"), std::string::npos)
             << lines[i] << ": " << a[i].dump();
 }
+
+// Numbers the console cannot honour are refused with the reason, never taken and then
+// misused: a draw of a value outside int's range, a tick that never ends or means nothing.
+TEST(Console, RefusesRandomValuesAndTicksOutOfRange) {
+    struct Case {
+        const char* line;
+        const char* error;  // "" when the line is answered ok
+    };
+    const Case cases[] = {
+        {"random nan", "random takes whole numbers that fit an int, not 'nan'"},
+        {"random 3000000000", "random takes whole numbers that fit an int, not '3000000000'"},
+        {"random -2147483649", "random takes whole numbers that fit an int, not '-2147483649'"},
+        {"random inf", "random takes whole numbers that fit an int, not 'inf'"},
+        {"random 1.5", "random takes whole numbers that fit an int, not '1.5'"},
+        {"random 2 nan", "random takes whole numbers that fit an int, not 'nan'"},  // nothing of the line is queued
+        {"random 2147483647 -2147483648", ""},
+        {"tick inf", "tick takes a number of seconds from 0 to 86400"},
+        {"tick nan", "tick takes a number of seconds from 0 to 86400"},
+        {"tick 1e9", "tick takes a number of seconds from 0 to 86400"},
+        {"tick 86400.5", "tick takes a number of seconds from 0 to 86400"},
+        {"tick -0.1", "tick takes a number of seconds from 0 to 86400"},
+        {"tick 0", ""},
+        {"tick 0.5", ""},
+    };
+    std::vector<std::string> lines;
+    for (const Case& c : cases) lines.push_back(c.line);
+    lines.push_back("random 1");  // only the accepted line's two values are queued before it
+    auto a = RunScript(lines);
+    ASSERT_EQ(a.size(), lines.size());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].line);
+        if (*cases[i].error) EXPECT_EQ(Error(a[i]), cases[i].error);
+        else Value(a[i]);
+    }
+    EXPECT_EQ(Value(a.back()), 3);
+}

@@ -188,3 +188,57 @@ TEST(QuestDatabase, ALargeDatabaseReadsWholeAndInOrder) {
 }
 
 }  // namespace
+
+// A text that is not JSON anywhere, even in a member neither reader reads, is refused whole
+// with its place; one nested past the bound is refused before any parser sees it.
+TEST(QuestDatabase, TextsThatAreNotJsonAnywhereAreRefusedWhole) {
+    const std::string text = Written(kLadder);
+    const std::string deep = std::string(200'000, '[') + std::string(200'000, ']');
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"an invalid extra member beside the list", Replace(text, "\n}", ",\n  \"notes\": [1, 2,, 3]\n}"),
+         "not JSON at line 169, column 18"},
+        {"an invalid member before the list", Replace(text, "{", R"({"draft": tru,)"), "not JSON at line 1, column 14"},
+        {"an invalid unknown key in a record", Replace(text, R"("id": 1,)", R"("id": 1, "note": {"a" 1},)"),
+         "not JSON at line 4, column 29"},
+        {"a database 200,000 levels deep", Replace(text, "{", "{\"notes\": " + deep + ","),
+         "not read, line 1: nesting deeper than 64"},
+        {"a record 65 levels deep",
+         Replace(text, R"("id": 1,)", R"("id": 1, "note": )" + deep.substr(199'937, 126) + ","),
+         "not read, line 4: nesting deeper than 64"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(TakenByUsualReader(c.text));
+        const QuestDatabaseResult r = QuestDatabase::Parse(c.text);
+        EXPECT_FALSE(r.parsed);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_TRUE(r.questions.questions.empty());
+        ExpectSameAsGeneral(c.text);
+    }
+}
+
+// A byte-order mark before the text is skipped by both readers, read in place or copied.
+TEST(QuestDatabase, ALeadingByteOrderMarkIsSkipped) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string usual = Written(kLadder);
+    const std::string general = Replace(usual, "{", R"({"version": 2,)");
+    for (const std::string* text : {&usual, &general}) {
+        const std::string marked = bom + *text;
+        EXPECT_EQ(TakenByUsualReader(marked), text == &usual);
+        const std::string expected = Describe(QuestDatabase::ParseAnyLayout(*text));
+        EXPECT_EQ(Describe(QuestDatabase::ParseAnyLayout(marked)), expected);
+        EXPECT_EQ(Describe(QuestDatabase::Parse(marked)), expected);
+        std::string padded = marked;
+        padded.reserve(marked.size() + QuestDatabase::kPadding);
+        EXPECT_EQ(Describe(QuestDatabase::Parse(padded)), expected);
+        EXPECT_EQ(QuestDatabase::Parse(std::string_view(marked)).questions.questions.size(), kLadder.size());
+    }
+    // Only one mark: a second is text, not JSON.
+    EXPECT_FALSE(QuestDatabase::Parse(bom + bom + usual).parsed);
+    ExpectSameAsGeneral(bom + bom + usual);
+}
