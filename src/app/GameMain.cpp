@@ -120,6 +120,8 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
     app.add_flag("--no-vsync", noVsync, "Do not wait for the display's refresh")->group(tools);
     if (auto code = ParseCommandLine(app, argc, argv, std::cout, std::cerr)) return code;
     if (noVsync) o.window.vsync = false;
+    // Every start plays a new game unless a run is to be repeated.
+    o.session.entropySeed = app.get_option("--seed")->count() == 0;
 
     std::string data = o.session.dataDir.empty() ? DefaultDataDir() : o.session.dataDir;
     // Each edition keeps its own progress.
@@ -158,6 +160,8 @@ int RunGame(int argc, char** argv) {
         std::fprintf(stderr, "vantaro: %s\n", window ? gameError.c_str() : error.c_str());
         return 1;
     }
+    // Said once, so the run can be repeated with --seed.
+    Debug::Log("Random seed: " + std::to_string(session->seed()));
     World& world = session->world();
     if (audio) {
         audio->SetListenerEnabled(AudioListener::heard());
