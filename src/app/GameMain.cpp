@@ -173,6 +173,7 @@ int RunGame(int argc, char** argv) {
     // Said once, so the run can be repeated with --seed.
     Debug::Log("Random seed: " + std::to_string(session->seed()));
     World& world = session->world();
+    world.routines().AdoptThisThread();
     if (audio) {
         audio->SetListenerEnabled(AudioListener::heard());
         world.audio().SetBackend(std::move(audio));
