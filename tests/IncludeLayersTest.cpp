@@ -65,7 +65,7 @@ const std::set<std::string, std::less<>> kStandard = {
 // clang-format on
 
 // The operating system and the processor: the platform layer's to use, never the game's.
-const std::vector<std::string> kSystem = {"unistd.h", "fcntl.h", "spawn.h", "sys/", "emmintrin.h"};
+const std::vector<std::string> kSystem = {"unistd.h", "fcntl.h", "spawn.h", "dlfcn.h", "sys/", "emmintrin.h"};
 
 // Outside libraries by the platform folder that wraps them. Any platform folder may use the
 // engine's JSON library directly; above the platform it comes through Json.h.

@@ -18,6 +18,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Audio.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/LogFile.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/UI.h"
 #include "platform/sdl/Renderer.h"
@@ -37,6 +38,7 @@ struct Options {
     SessionOptions session;
     WindowOptions window;
     RunOptions run;
+    bool verbose = false;
 };
 
 // The per-user data folder: $XDG_DATA_HOME/vantaro, else ~/.local/share/vantaro.
@@ -96,6 +98,9 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
             },
             "takes WIDTHxHEIGHT, e.g. 540x960"));
     app.add_option("--fps", o.window.fps, "Frame rate")->type_name("N")->check(CLI::Range(1, 1000));
+    app.add_flag("--verbose", o.verbose,
+                 "Write the whole log to the terminal (default: warnings and errors; all of it goes to vantaro.log "
+                 "in the data folder)");
 
     const char* tools = "For tools and benchmarks";
     app.add_option("--frames", o.run.maxFrames, "Quit after N frames")
@@ -120,6 +125,8 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
     app.add_flag("--no-vsync", noVsync, "Do not wait for the display's refresh")->group(tools);
     if (auto code = ParseCommandLine(app, argc, argv, std::cout, std::cerr)) return code;
     if (noVsync) o.window.vsync = false;
+    // Every start plays a new game unless a run is to be repeated.
+    o.session.entropySeed = app.get_option("--seed")->count() == 0;
 
     std::string data = o.session.dataDir.empty() ? DefaultDataDir() : o.session.dataDir;
     // Each edition keeps its own progress.
@@ -130,7 +137,12 @@ int RunGame(int argc, char** argv) {
     Options o;
     if (auto code = Parse(argc, argv, o)) return *code;
     std::string error;
-    Debug::SetEcho(true);
+    // The info log tells the right answers before the player gives one: the terminal gets it
+    // only when asked for; the file keeps it all.
+    Debug::SetEcho(true, o.verbose ? LogLevel::Info : LogLevel::Warning);
+    std::string logError;
+    auto logFile = LogFile::Open((fs::path(o.session.dataDir) / "vantaro.log").string(), logError);
+    if (!logFile) std::fprintf(stderr, "vantaro: no log file: %s\n", logError.c_str());
     o.session.manualClock = false;
     o.session.fakeServices = false;
 
@@ -158,12 +170,15 @@ int RunGame(int argc, char** argv) {
         std::fprintf(stderr, "vantaro: %s\n", window ? gameError.c_str() : error.c_str());
         return 1;
     }
+    // Said once, so the run can be repeated with --seed.
+    Debug::Log("Random seed: " + std::to_string(session->seed()));
     World& world = session->world();
+    world.routines().AdoptThisThread();
     if (audio) {
         audio->SetListenerEnabled(AudioListener::heard());
         world.audio().SetBackend(std::move(audio));
     } else {
-        Debug::LogWarning("Playing without sound: " + audioError);
+        Debug::LogWarning("No sound device could be opened, so the game plays without sound (" + audioError + ")");
     }
     Renderer renderer(window->renderer());
     window->SetDrawer([&renderer](SDL_Renderer*, const Letterbox& box) {

@@ -1,7 +1,10 @@
 #include "app/Session.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
+#include <random>
 
 #include "menu/Localisation.h"
 #include "platform/ads/AdsFake.h"
@@ -20,6 +23,18 @@
 #include "services/ConsentSystem.h"
 
 namespace fs = std::filesystem;
+
+uint64_t EntropySeed() {
+    try {
+        std::random_device device;
+        return (uint64_t(device()) << 32) ^ device();
+    } catch (const std::exception& e) {
+        // No entropy source: the clock still differs from one start to the next.
+        Debug::LogWarning(std::string("no system entropy (") + e.what() + "); seeding from the clock");
+        return uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+               uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
+    }
+}
 
 std::unique_ptr<Session> Session::Start(const SessionOptions& o, std::string& error) {
     // The code becomes part of resource and package paths: only an edition code is taken.
@@ -76,7 +91,8 @@ std::unique_ptr<Session> Session::Start(const SessionOptions& o, std::string& er
     ConsentSystem::StoreEditionOnFirstStart();
 
     WorldOptions wo;
-    wo.seed = o.seed;
+    s->seed_ = o.entropySeed ? EntropySeed() : o.seed;
+    wo.seed = s->seed_;
     wo.manualClock = o.manualClock;
     if (o.now) wo.start = *o.now;
     wo.zoneOffsetMinutes = o.zoneOffsetMinutes;

@@ -14,12 +14,16 @@ struct SessionOptions {
     std::string edition;     // --edition: the edition to play (stored as "language"); empty: as stored
     std::string scene;       // empty: no scene (a bare world)
     uint64_t seed = 0;
+    bool entropySeed = false;    // the window without --seed: a fresh seed from the system, so each game differs
     std::optional<UtcTime> now;  // manual clock's start (console, tests)
     int zoneOffsetMinutes = 0;
     bool manualClock = true;
     bool fastKeyDerivation = false;  // tests only
     bool fakeServices = true;        // console and tests: the scripted fakes
 };
+
+// 64 bits from the operating system's entropy.
+uint64_t EntropySeed();
 
 class Session {
 public:
@@ -31,11 +35,13 @@ public:
     const Settings& settings() const { return settings_; }
     const std::string& dataDir() const { return dataDir_; }
     bool temporaryData() const { return temporary_; }
+    uint64_t seed() const { return seed_; }  // the one the world's draws started from
 
 private:
     Session() = default;
     Settings settings_;
     std::string dataDir_;
     bool temporary_ = false;
+    uint64_t seed_ = 0;
     std::unique_ptr<World> world_;
 };

@@ -9,6 +9,7 @@
 #include "platform/engine/Particles.h"
 #include "platform/engine/Registry.h"
 #include "platform/engine/Resources.h"
+#include "platform/engine/Settings.h"
 #include "platform/engine/UI.h"
 #include "platform/prefs/EncryptedPrefs.h"
 #include "platform/prefs/PlayerPrefs.h"
@@ -113,6 +114,9 @@ VANTARO_COMPONENT(MenuUI) {
 
 void MenuUI::Start() {
     if (quitButton) quitButton->SetActive(Application::platform() == "Android");
+    // The multiplayer trace is for the developer; a player never sees it.
+    if (MenuDebugText && MenuDebugText->gameObject)
+        MenuDebugText->gameObject->SetActive(Settings::Current().GetJson("debug") == true);
     if (!PlayerPrefs::HasKey("sound")) PlayerPrefs::SetString("sound", "on");
     LoadSound();
     SetAnimationVariantText();

@@ -191,7 +191,10 @@ TEST(ConsoleProgram, BothProgramsExplainTheirOptionsAndRefuseBadOnes) {
          {"--help"},
          0,
          {"--edition,--lang", "--data", "--config", "--seed", "--now", "--tz-offset", "--scene", "--render"}},
-        {game, {"--help"}, 0, {"--edition", "--data", "--config", "--window", "--fps", "--click"}},
+        {game,
+         {"--help"},
+         0,
+         {"--edition", "--data", "--config", "--seed", "--verbose", "--window", "--fps", "--click"}},
         {headless, {"--version"}, 0, {"vantaro-headless " VANTARO_VERSION "\n"}},
         {game, {"--version"}, 0, {"vantaro " VANTARO_VERSION "\n"}},
         {headless, {"--bogus"}, 2, {"--bogus"}},
@@ -217,6 +220,62 @@ TEST(ConsoleProgram, BothProgramsExplainTheirOptionsAndRefuseBadOnes) {
         for (auto& s : c.said)
             EXPECT_NE(text.find(s), std::string::npos) << line << " should say " << s << ":\n" << text;
     }
+}
+
+// ---- the window's terminal and log file ------------------------------------------------
+
+// The window for a few frames on SDL's dummy drivers (sound: `audio`), with its data in `data`.
+Result Window(const fs::path& data, const std::vector<std::string>& options, const std::string& audio = "dummy") {
+    std::vector<std::string> args = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=" + audio};
+    if (audio == "alsa") args.push_back("AUDIODEV=vantaro-no-such-device");
+    args.insert(args.end(), {VANTARO_GAME_EXE, "--hidden", "--frames", "20", "--data", data.string()});
+    args.insert(args.end(), options.begin(), options.end());
+    return RunProgram("/usr/bin/env", args);
+}
+
+std::string SeedIn(const std::string& log) {
+    auto at = log.find("[info] Random seed: ");
+    if (at == std::string::npos) return "";
+    at += std::string("[info] Random seed: ").size();
+    return log.substr(at, log.find('\n', at) - at);
+}
+
+// The info log tells the right answers: the terminal carries it only with --verbose, and
+// vantaro.log in the data folder keeps it all, the seed of the run included.
+TEST(GameProgram, TheTerminalTakesWarningsTheLogFileEverythingAndEachStartHasItsOwnSeed) {
+    fs::path data = fs::temp_directory_path() / ("vantaro-window-" + std::to_string(::getpid()));
+    fs::remove_all(data);
+    Result a = Window(data / "a", {}), b = Window(data / "b", {});
+    EXPECT_EQ(a.code, 0) << a.err;
+    EXPECT_EQ(a.err.find("[info]"), std::string::npos) << a.err;
+    std::string logA = Slurp(data / "a" / "vantaro.log"), logB = Slurp(data / "b" / "vantaro.log");
+    EXPECT_NE(SeedIn(logA), "") << logA;
+    EXPECT_NE(SeedIn(logA), SeedIn(logB)) << "two starts, two games";
+    EXPECT_NE(logA.find("[info] "), logA.rfind("[info] ")) << "more than the seed: " << logA;
+
+    for (const char* dir : {"c", "d"}) {
+        Result r = Window(data / dir, {"--seed", "7", "--verbose"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.err.find("[info] Random seed: 7\n"), std::string::npos) << r.err;
+        EXPECT_EQ(SeedIn(Slurp(data / dir / "vantaro.log")), "7");
+    }
+
+    // ALSA finding no device says nothing of its own; the game says once that it is silent.
+    Result silent = Window(data / "e", {}, "alsa");
+    EXPECT_EQ(silent.code, 0) << silent.err;
+    EXPECT_EQ(silent.err.find("ALSA lib"), std::string::npos) << silent.err;
+    auto said = silent.err.find("plays without sound");
+    EXPECT_NE(said, std::string::npos) << silent.err;
+    EXPECT_EQ(said, silent.err.rfind("plays without sound")) << silent.err;
+
+    // A log file that cannot be kept is said once, and the game plays on.
+    fs::create_directories(data / "f" / "vantaro.log");  // a folder where the file would be
+    Result noLog = Window(data / "f", {});
+    EXPECT_EQ(noLog.code, 0) << noLog.err;
+    auto told = noLog.err.find("no log file");
+    EXPECT_NE(told, std::string::npos) << noLog.err;
+    EXPECT_EQ(told, noLog.err.rfind("no log file")) << noLog.err;
+    fs::remove_all(data);
 }
 
 // The options the tests and scripts pass keep working; a repeated one takes its last value.

@@ -18,6 +18,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Audio.h"
 #include "platform/engine/EnginePaths.h"
+#include "platform/engine/Settings.h"
 #include "platform/engine/UI.h"
 #include "platform/headless/ApplicationFake.h"
 #include "platform/prefs/EncryptedPrefs.h"
@@ -89,6 +90,23 @@ TEST_F(MenuSceneTest, AFreshInstallOpensOnAnEmptyBankLevelOneAndTwoAttempts) {
               std::string::npos);
     EXPECT_NE(Obj("Canvas/Menu/Flag")->GetComponent<Image>()->sprite->file.find("FlagIcons/EN"), std::string::npos);
     EXPECT_FALSE(Obj("Canvas/Menu/Quit")->activeSelf());
+}
+
+// The multiplayer trace the game writes on the menu is the developer's: the shipped settings
+// hide it, and VANTARO_DEBUG=true shows it.
+TEST_F(MenuSceneTest, TheDebugTraceShowsOnlyWithTheDebugSetting) {
+    const Settings before = Settings::Current();
+    for (const char* env : {static_cast<const char*>(nullptr), "false", "true"}) {
+        Settings s =
+            Settings::Load((fs::path(EnginePaths::DefaultResourceRoot()).parent_path() / "settings.json").string());
+        s.OverlayEnvironment([env](const char* name) { return std::string(name) == "VANTARO_DEBUG" ? env : nullptr; });
+        Settings::SetCurrent(s);
+        ASSERT_TRUE(tw->LoadScene("Game"));
+        tw.Frames(2);
+        bool shown = env && std::string(env) == "true";
+        EXPECT_EQ(Obj("Canvas/Menu/Debug")->activeInHierarchy(), shown) << (env ? env : "unset");
+    }
+    Settings::SetCurrent(before);
 }
 
 TEST_F(MenuSceneTest, DailyAttemptsRunOutAndAVideoBringsOneBack) {

@@ -15,10 +15,11 @@ std::vector<SinkEntry>& Sinks() {
 }
 int nextId = 1;
 bool echo = false;
+LogLevel echoFrom = LogLevel::Info;
 
 void Write(LogLevel level, std::string_view text) {
     std::string line(text);
-    if (echo) std::fprintf(stderr, "[%s] %s\n", LogLevelName(level), line.c_str());
+    if (echo && level >= echoFrom) std::fprintf(stderr, "[%s] %s\n", LogLevelName(level), line.c_str());
     // A sink may add or remove sinks; walk a copy.
     auto sinks = Sinks();
     for (auto& s : sinks) s.sink(level, line);
@@ -48,4 +49,7 @@ void Debug::RemoveSink(int id) {
     std::erase_if(s, [id](const SinkEntry& e) { return e.id == id; });
 }
 
-void Debug::SetEcho(bool on) { echo = on; }
+void Debug::SetEcho(bool on, LogLevel from) {
+    echo = on;
+    echoFrom = from;
+}

@@ -17,8 +17,9 @@ public:
     // Sinks are called in order of registration; the id removes one again.
     static int AddSink(Sink sink);
     static void RemoveSink(int id);
-    // Echo to stderr (on for the window build, off for the console and tests).
-    static void SetEcho(bool on);
+    // Echo to stderr the lines at `from` or above (on for the window build, off for the
+    // console and tests).
+    static void SetEcho(bool on, LogLevel from = LogLevel::Info);
 };
 
 const char* LogLevelName(LogLevel level);

@@ -140,6 +140,9 @@ public:
     // Resumes every routine whose wait is over.
     void Step(double scaledTime, double realTime, int frame);
     size_t runningCount() const;
+    // Makes the calling thread the one routines resume on: a world built on a helper thread
+    // is handed to the frame loop's thread before its first frame.
+    void AdoptThisThread() { thread_ = std::this_thread::get_id(); }
     ~RoutineScheduler();
 
 private:

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,9 +17,28 @@ uint64_t HashBytes(const std::vector<uint8_t>& bytes) {
 }
 
 bool Playing(int channel) { return Mix_Playing(channel) != 0; }
+
+void SayNothing(const char*, int, const char*, int, const char*, ...) {}
+
+// On a machine without a sound card ALSA writes its own lines to the terminal ("ALSA lib
+// confmisc.c: cannot find card '0'") before SDL tries the next driver; the failure reaches
+// the player once, through the log, instead. SDL loads ALSA at run time and has no switch
+// for this, so the library is opened here too (the same copy SDL will get) and given an
+// error handler that says nothing. Opened, not linked: without ALSA there is nothing to
+// silence, and the build needs no ALSA headers. It stays open, so the handler stays set.
+void QuietAlsa() {
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_GLOBAL);
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    void* set = dlsym(alsa, "snd_lib_error_set_handler");
+    if (set && reinterpret_cast<SetHandler>(set)(&SayNothing) != 0)
+        Debug::LogWarning("ALSA refused a quiet error handler; its messages may reach the terminal");
+}
 }  // namespace
 
 std::unique_ptr<SdlAudioBackend> SdlAudioBackend::Open(std::string& error) {
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = std::string("cannot start the audio: ") + SDL_GetError();
         return nullptr;
