@@ -16,9 +16,7 @@ void AddSharedOptions(CLI::App& app, SessionOptions& session, const std::string&
     // The code becomes part of resource, package and data paths: only an edition code passes.
     CLI::Validator edition(
         [](std::string& code) {
-            return Localisation::IsEditionCode(code)
-                       ? std::string()
-                       : "unknown edition \"" + code + "\" (one of EN BR CO DE ES FR GB GR HU IT NL PL PR RO RU TR VI)";
+            return Localisation::IsEditionCode(code) ? std::string() : Localisation::UnknownEditionMessage(code);
         },
         "");
     app.add_option(editionNames, session.edition, "Edition to play (EN, DE, RU, …); default: the stored one")

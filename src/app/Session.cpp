@@ -39,7 +39,7 @@ uint64_t EntropySeed() {
 std::unique_ptr<Session> Session::Start(const SessionOptions& o, std::string& error) {
     // The code becomes part of resource and package paths: only an edition code is taken.
     if (!o.edition.empty() && !Localisation::IsEditionCode(o.edition)) {
-        error = "unknown edition \"" + o.edition + "\" (one of EN BR CO DE ES FR GB GR HU IT NL PL PR RO RU TR VI)";
+        error = Localisation::UnknownEditionMessage(o.edition);
         return nullptr;
     }
     std::unique_ptr<Session> s(new Session());

@@ -232,6 +232,12 @@ const std::array<const char*, Localisation::kEditionCount>& Localisation::Editio
     return codes;
 }
 
+std::string Localisation::UnknownEditionMessage(std::string_view code) {
+    std::string known;
+    for (const char* c : EditionCodes()) known += (known.empty() ? "" : " ") + std::string(c);
+    return "unknown edition \"" + std::string(code) + "\" (one of " + known + ")";
+}
+
 int Localisation::EditionIndex(std::string_view code) {
     const auto& codes = EditionCodes();
     for (int i = 0; i < kEditionCount; ++i)

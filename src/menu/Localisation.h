@@ -126,6 +126,8 @@ public:
     // 0..16 in the table's order; -1 for anything else (compared exactly: "ru" is none).
     static int EditionIndex(std::string_view code);
     static bool IsEditionCode(std::string_view code) { return EditionIndex(code) >= 0; }
+    // The refusal of a code that is none: "unknown edition "XX" (one of EN BR …)".
+    static std::string UnknownEditionMessage(std::string_view code);
     // "com.tellami.vantaro." + the code in lower case.
     static std::string ApplicationPackage(std::string_view code);
     // "market://details?id=" + the edition's package.

@@ -60,13 +60,14 @@ struct Convert<bool> {
 };
 
 namespace convert {
-// A JSON number as a float: finite and within float's range (a cast of a larger double is
-// undefined behaviour).
-inline bool ToFloat(const Json& j, float& out) {
+// A JSON number as a float or double: finite and within its range (a cast of a larger double
+// is undefined behaviour).
+template <class F>
+bool ToFloating(const Json& j, F& out) {
     if (!j.is_number()) return false;
     double d = j.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max())) return false;
-    out = static_cast<float>(d);
+    if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<F>::max())) return false;
+    out = static_cast<F>(d);
     return true;
 }
 }  // namespace convert
@@ -109,13 +110,7 @@ template <class T>
 struct Convert<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static constexpr const char* kind = "float";
     static Json ToJson(T v) { return v; }
-    static bool FromJson(const Json& j, T& out) {
-        if (!j.is_number()) return false;
-        double d = j.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<T>::max())) return false;
-        out = static_cast<T>(d);
-        return true;
-    }
+    static bool FromJson(const Json& j, T& out) { return convert::ToFloating(j, out); }
 };
 
 template <>
@@ -137,7 +132,7 @@ struct Convert<Vector2> {
     static Json ToJson(const Vector2& v) { return Json::array({v.x, v.y}); }
     static bool FromJson(const Json& j, Vector2& out) {
         Vector2 v;
-        if (!j.is_array() || j.size() != 2 || !convert::ToFloat(j[0], v.x) || !convert::ToFloat(j[1], v.y))
+        if (!j.is_array() || j.size() != 2 || !convert::ToFloating(j[0], v.x) || !convert::ToFloating(j[1], v.y))
             return false;
         out = v;
         return true;
@@ -152,8 +147,8 @@ struct Convert<Color> {
         if (j.is_string()) return Color::FromHex(j.get<std::string>(), out);
         Color c{0, 0, 0, 1};
         if (!j.is_array() || (j.size() != 3 && j.size() != 4)) return false;
-        if (!convert::ToFloat(j[0], c.r) || !convert::ToFloat(j[1], c.g) || !convert::ToFloat(j[2], c.b) ||
-            (j.size() == 4 && !convert::ToFloat(j[3], c.a)))
+        if (!convert::ToFloating(j[0], c.r) || !convert::ToFloating(j[1], c.g) || !convert::ToFloating(j[2], c.b) ||
+            (j.size() == 4 && !convert::ToFloating(j[3], c.a)))
             return false;
         out = c;
         return true;
