@@ -20,13 +20,21 @@ namespace {
 using nlohmann::json;
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kGamesPerSeed = 6;  // the sanitizers run the same path some eight times slower
+#define VANTARO_TAPPER_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTARO_TAPPER_UNDER_ASAN 1
+#endif
+#endif
+#ifdef VANTARO_TAPPER_UNDER_ASAN
+// The sanitizers slow the console's start and each of its answers many times over.
+constexpr int kSeeds = 4, kGamesPerSeed = 4;
 #else
-constexpr int kGamesPerSeed = 32;
+constexpr int kSeeds = 8, kGamesPerSeed = 32;
 #endif
 
-// VANTARO_TAPPER_GAMES and VANTARO_TAPPER_SEED (the first of the eight) run the tapper longer
-// or elsewhere when hunting.
+// VANTARO_TAPPER_GAMES (a seed) and VANTARO_TAPPER_SEED (the first) run the tapper longer or
+// elsewhere when hunting.
 int FromEnvironment(const char* name, int fallback) {
     const char* v = std::getenv(name);
     return v ? std::max(1, std::atoi(v)) : fallback;
@@ -312,7 +320,7 @@ TEST(RandomTapper, EveryStepKeepsTheStoresAndTheRoundWithinTheRules) {
     const int games = FromEnvironment("VANTARO_TAPPER_GAMES", kGamesPerSeed);
     const auto first = unsigned(FromEnvironment("VANTARO_TAPPER_SEED", 1));
     int starts = 0, bookings = 0;
-    for (unsigned seed = first; seed < first + 8; ++seed) {
+    for (unsigned seed = first; seed < first + kSeeds; ++seed) {
         Tapper tapper(seed, seed % 2 == 0);
         tapper.Run(games);
         if (HasFailure()) return;
