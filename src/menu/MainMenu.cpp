@@ -62,7 +62,8 @@ std::string MainMenu::AttemptsKey() { return GetDayString() + "attempts"; }
 int MainMenu::GetTodayAttempts() { return EncryptedPrefs::GetInt(AttemptsKey(), 2); }
 
 void MainMenu::ChooseGameMode(const std::string& gameMode) {
-    if (gameLogic) gameLogic->SetGameMode(gameMode);
+    // A second mode tapped while the first game starts would change that game's rules under it.
+    if (canPress && gameLogic) gameLogic->SetGameMode(gameMode);
     NewGame();
     if (uiScript) uiScript->ShowGameModsWindow(false);
 }

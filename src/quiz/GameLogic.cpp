@@ -138,6 +138,7 @@ void GameLogic::NewGame(bool multiplayerMatch) {
     secondChanceChoosenAnswer = 0;
     wonMoney = 0;
     decided_ = false;
+    checking_ = false;
 
     multiplayer = multiplayerMatch;
     if (!multiplayer)
@@ -216,6 +217,7 @@ void GameLogic::LoadQuestion(Quest* question) {
     answerNow = true;
     secondTry_ = false;
     endControlsUp_ = false;
+    checking_ = false;
 
     if (multiplayer) {
         answerTime = 30;
@@ -324,6 +326,7 @@ void GameLogic::AgreedAnswer(bool tempAnswer) {
     if (!QuestionOpen()) return;
     answerNow = false;
     secondTry_ = false;
+    checking_ = true;
     if (soundScript) soundScript->StopGameSounds();
     if (tempAnswer && uiScript) uiScript->HighlightAnswer(tempChoosenAnswer, secondChanceChoosenAnswer);
     choosenAnswer = tempChoosenAnswer;
@@ -357,6 +360,7 @@ Routine GameLogic::CheckAnswer() {
         if (auto* a = MainAnalytics::_instance) a->SendQuestionPassed(passedQuestion);
         secondChance = false;
         co_await WaitForSeconds{2};
+        checking_ = false;
         SetMoney(passedQuestion);
         if (IsLastQuestion()) {
             wonMoney = curMoney;
@@ -376,6 +380,7 @@ Routine GameLogic::CheckAnswer() {
     }
 
     if (secondChance) {
+        checking_ = false;
         if (uiScript) uiScript->ShowMenuMoneyButtons(true);
         secondChance = false;
         if (!multiplayer) {
@@ -409,6 +414,7 @@ Routine GameLogic::CheckAnswer() {
     wonMoney = savedMoney;
     decided_ = true;
     co_await WaitForSeconds{2};
+    checking_ = false;
     ShowEndGame(true);
     if (stats) stats->AddAnsweredQuest(false, passedQuestion);
 }
@@ -436,6 +442,10 @@ void GameLogic::StopCheckAnswer() {
     answerNow = false;
     secondTry_ = false;
     endControlsUp_ = false;
+    checking_ = false;
+    // An abandoned game is never booked, not even by a level-up window closed later.
+    gameOver_ = true;
+    booked_ = true;
 }
 
 void GameLogic::StopGameRoutines() {
@@ -448,7 +458,9 @@ void GameLogic::StopGameRoutines() {
 
 void GameLogic::ContinueGame(bool animated) {
     if (animated && uiScript) uiScript->HideMoneyAlert();
-    if (gameOver_ || passedQuestion != questionNo) return;
+    // During a right answer's verdict the question counts as passed, but the check still has
+    // the prize to set and the last rung to end on.
+    if (gameOver_ || checking_ || passedQuestion != questionNo) return;
     ++questionNo;
     if (uiScript) uiScript->SetQuestionNo(questionNo);
     auto* lb = LeaderboardsGP::_instance;
@@ -461,12 +473,15 @@ void GameLogic::ContinueGame(bool animated) {
 }
 
 void GameLogic::ShowTakeMoneyAlert() {
+    // The prize on offer is not known until the verdict is through.
+    if (gameOver_ || decided_ || checking_) return;
     if (uiScript) uiScript->ShowMoneyAlert(curMoney);
 }
 
 void GameLogic::TakeMoney() {
     // A take-money alert still open when the time ran out must not turn the loss into the prize.
-    if (gameOver_ || tookMoney || decided_) return;
+    // Nor may one confirmed while an answer is checked book the prize from before it.
+    if (gameOver_ || tookMoney || decided_ || checking_) return;
     tookMoney = true;
     StopTimer();
     if (uiScript) uiScript->HideMoneyAlert();
@@ -496,7 +511,11 @@ void GameLogic::GameOver() {
     gameOver_ = true;
     endControlsUp_ = false;
     secondTry_ = false;
+    checking_ = false;
     StopTimer();
+    // Until the end window closes, the menu control would leave a level-up window or the
+    // booking behind it.
+    if (uiScript) uiScript->ShowMenuMoneyButtons(false);
     // A jingle still running would start a stage loop behind the end window.
     if (soundScript) soundScript->StopSoundTick();
     if (uiScript) uiScript->HideAllWindows();

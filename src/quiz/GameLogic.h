@@ -115,4 +115,5 @@ private:
     bool endControlsUp_ = false;  // a continue video may act only while these are up
     bool secondTry_ = false;      // a forgiven wrong tap: the next tap answers again
     bool decided_ = false;        // wonMoney holds this game's result
+    bool checking_ = false;       // an answer is locked in and not through its verdict: nothing may take or go on
 };

@@ -81,6 +81,7 @@ VANTARO_COMPONENT(GameUI) {
     t.Field("menuButton", &GameUI::menuButton);
     t.Field("moneyButton", &GameUI::moneyButton);
     t.Field("tutorialButton", &GameUI::tutorialButton);
+    t.Field("ladderButton", &GameUI::ladderButton);
 
     t.Field("takeMoneyAnimator", &GameUI::takeMoneyAnimator);
     t.Field("takeMoneyText", &GameUI::takeMoneyText);
@@ -380,7 +381,7 @@ void GameUI::ShowDailyChallengeNotice(bool show) {
 }
 
 void GameUI::ShowMenuMoneyButtons(bool show) {
-    for (auto* group : {menuButton, moneyButton, tutorialButton})
+    for (auto* group : {menuButton, moneyButton, tutorialButton, ladderButton})
         if (group) group->interactable = show;
 }
 
@@ -550,8 +551,15 @@ void GameUI::ShowMoneyProgress() {
 
 void GameUI::ContinueGame() {
     if (LeaderboardsGP::_instance) LeaderboardsGP::_instance->DebugMultiplayerText("ContinueGame Invoked");
-    ShowMenuMoneyButtons(true);
-    if (logicScript) logicScript->ContinueGame(true);
+    if (!logicScript) {
+        ShowMenuMoneyButtons(true);
+        return;
+    }
+    // A continue the round refuses (the answer is still being checked, the game is over)
+    // leaves the top controls as locked as they were.
+    int before = logicScript->questionNo;
+    logicScript->ContinueGame(true);
+    if (logicScript->questionNo != before) ShowMenuMoneyButtons(true);
 }
 
 void GameUI::HideProgress() {

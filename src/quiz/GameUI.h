@@ -86,6 +86,7 @@ public:
     CanvasGroup* menuButton = nullptr;
     CanvasGroup* moneyButton = nullptr;
     CanvasGroup* tutorialButton = nullptr;
+    CanvasGroup* ladderButton = nullptr;  // its window offers continue and take, so it locks with the others
 
     // Take-money alert
     Animator* takeMoneyAnimator = nullptr;
@@ -196,7 +197,7 @@ public:
     void Start() override;            // the tutorial and the confirmation pop-up start hidden
     void ShowTutorial(bool show);     // closing the first-time tutorial starts the first question's clock
     void ShowDailyChallengeNotice(bool show);  // the daily challenge's rules
-    void ShowMenuMoneyButtons(bool show);      // whether the menu, take-money and tutorial buttons take taps
+    void ShowMenuMoneyButtons(bool show);      // whether the menu, take-money, tutorial and ladder buttons take taps
 
     // Question and answers
     void SetQuestionNo(int questNo);  // "n / 15" (or "/ 12") and the rung's prize

@@ -291,22 +291,53 @@ void Animator::Enter(const std::string& state) {
     FireEvents(0, 0, true);
 }
 
-bool Animator::TryTransitions() {
-    if (!ctrl_) return false;
+const AnimatorTransition* Animator::NextTransition(const std::string& from, const std::vector<std::string>& pending,
+                                                   size_t& taken) const {
+    if (!ctrl_) return nullptr;
     // Triggers are taken in the order they were set, each by the first transition from the
     // current state; one that no transition takes stays for a later state. Taken in the
     // controller's order instead, a "Show" set after a "Hide" in one frame would be spent by
     // a Stay-to-Stay loop before the Hide and lost.
-    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+    for (size_t i = 0; i < pending.size(); ++i) {
         for (auto& tr : ctrl_->transitions) {
-            if (tr.trigger != *it || (tr.from != "any" && tr.from != state_)) continue;
+            if (tr.trigger != pending[i] || (tr.from != "any" && tr.from != from)) continue;
             // An any-state transition does not restart the state it leads to.
-            if (tr.from == "any" && tr.to == state_) continue;
-            std::string to = tr.to;
-            pending_.erase(it);
-            Enter(to);
-            return true;
+            if (tr.from == "any" && tr.to == from) continue;
+            taken = i;
+            return &tr;
         }
+    }
+    return nullptr;
+}
+
+bool Animator::TryTransitions() {
+    size_t taken = 0;
+    const AnimatorTransition* tr = NextTransition(state_, pending_, taken);
+    if (!tr) return false;
+    std::string to = tr->to;
+    pending_.erase(pending_.begin() + std::ptrdiff_t(taken));
+    Enter(to);
+    return true;
+}
+
+bool Animator::Closing() const {
+    if (!ctrl_ || !enabled()) return false;
+    // Where the triggers set so far will have taken it by the next frame (as Update does).
+    std::string state = state_;
+    std::vector<std::string> pending = pending_;
+    size_t taken = 0;
+    for (int guard = 0; guard < 8; ++guard) {
+        const AnimatorTransition* tr = NextTransition(state, pending, taken);
+        if (!tr) break;
+        state = tr->to;
+        pending.erase(pending.begin() + std::ptrdiff_t(taken));
+    }
+    auto it = ctrl_->states.find(state);
+    if (it == ctrl_->states.end() || !it->second.clip) return false;
+    for (auto& tr : it->second.clip->tracks) {
+        if (!tr.path.empty() || tr.property != "alpha" || tr.keys.empty()) continue;
+        const Json& last = tr.keys.back().value;
+        return last.is_number() && last.get<float>() <= 0;
     }
     return false;
 }

@@ -81,6 +81,9 @@ public:
     void SetTrigger(const std::string& trigger);
     void ResetTrigger(const std::string& trigger);
     bool IsInState(const std::string& state) const { return state_ == state; }
+    // Whether the state it is in, or the one a trigger already set leads to, ends with its own
+    // object faded out: a window on its way out takes no taps, even in the frame of the trigger.
+    bool Closing() const;
     const std::string& currentState() const { return state_; }
     float stateTime() const { return time_; }
     // Every trigger received, in order, until read (the console and tests read it).
@@ -94,6 +97,9 @@ private:
     void Sample(float time);
     void FireEvents(float from, float to, bool inclusiveStart);
     bool TryTransitions();
+    // The transition the first taker among `pending` would follow from `from`; `taken` is its index.
+    const AnimatorTransition* NextTransition(const std::string& from, const std::vector<std::string>& pending,
+                                             size_t& taken) const;
     std::shared_ptr<AnimatorController> ctrl_;
     std::string state_;
     float time_ = 0;

@@ -1,5 +1,6 @@
 #include "platform/engine/UI.h"
 
+#include "platform/engine/Animator.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/World.h"
 
@@ -199,9 +200,12 @@ float EffectiveAlpha(const GameObject* object) {
 }
 
 bool GroupsAllowInteraction(const GameObject* object) {
-    for (const GameObject* o = object; o; o = o->parent())
+    for (const GameObject* o = object; o; o = o->parent()) {
         if (auto* g = o->GetComponent<CanvasGroup>(); g && g->enabled() && (!g->interactable || g->alpha <= 0))
             return false;
+        // A window fading out still shows, but what it offers is already gone.
+        if (auto* a = o->GetComponent<Animator>(); a && a->Closing()) return false;
+    }
     return true;
 }
 

@@ -78,3 +78,37 @@ TEST_P(AnimatorTriggers, EndInTheStateOfTheLastWish) {
 
 INSTANTIATE_TEST_SUITE_P(Sequences, AnimatorTriggers, ::testing::ValuesIn(kTriggerCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A window on its way out still shows, but takes no taps: from the frame its Hide is set,
+// through the fade, unless a Show set after it keeps it open.
+TEST(AnimatorClosing, AWindowFadingOutTakesNoTaps) {
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;  // after the window is open
+        bool takesTaps;
+    };
+    const Case cases[] = {
+        {"open", {}, true},
+        {"hide set in this frame", {{{"Hide"}, -1}}, false},
+        {"a tenth of a second into the fade", {{{"Hide"}, 0.1}}, false},
+        {"hide then show in one frame", {{{"Hide", "Show"}, -1}}, true},
+        {"opening again during the fade", {{{"Hide"}, 0.1}, {{"Show"}, 0.05}}, true},
+    };
+    for (auto& c : cases) {
+        TestWorld w;
+        ASSERT_TRUE(w.Load("Test", Json::parse(kWindowScene)));
+        GameObject* window = w->Find("Window");
+        GameObject* ok = w.Make("Ok", window);
+        auto* anim = window->GetComponent<Animator>();
+        anim->SetTrigger("Show");
+        w.Seconds(1);
+        for (auto& step : c.steps) {
+            for (auto& t : step.triggers) anim->SetTrigger(t);
+            if (step.seconds >= 0) w.Seconds(step.seconds);
+        }
+        if (!c.takesTaps && !c.steps.empty() && c.steps.back().seconds > 0) {
+            EXPECT_GT(window->GetComponent<CanvasGroup>()->alpha, 0.0f) << c.name << ": the window still shows";
+        }
+        EXPECT_EQ(GroupsAllowInteraction(ok), c.takesTaps) << c.name;
+    }
+}
