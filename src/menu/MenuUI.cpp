@@ -79,6 +79,7 @@ VANTARO_COMPONENT(MenuUI) {
     t.Field("adAttemptsButton", &MenuUI::adAttemptsButton);
     t.Field("noAttemptsText", &MenuUI::noAttemptsText);
     t.Field("closeText", &MenuUI::closeText);
+    t.Field("watchVideoText", &MenuUI::watchVideoText);
     t.Field("soundScript", &MenuUI::soundScript);
     t.Field("MenuDebugText", &MenuUI::MenuDebugText);
     t.Field("suggestQuestWindowAnimator", &MenuUI::suggestQuestWindowAnimator);
@@ -144,6 +145,7 @@ void MenuUI::ShowNoAttemptsWindow(bool show) {
         adAttemptsButton->SetActive(AdsSingleton::_instance && AdsSingleton::_instance->CanShowRewardedAd());
     SetText(noAttemptsText, Dictionary("noAttemptsLeft"));
     SetText(closeText, Dictionary("closeLabel"));
+    SetText(watchVideoText, Dictionary("watchVideoLabel"));
     if (noAttemptsWindow) noAttemptsWindow->SetActive(show);
 }
 
