@@ -23,6 +23,11 @@ std::string Dictionary(const std::string& key) {
     return Localisation::_instance ? Localisation::_instance->GetLocalisedValue(key) : std::string();
 }
 
+// "Level: 3" with the edition's colon ("Niveau : 3" in French).
+std::string Label(const std::string& key, const std::string& value) {
+    return Localisation::_instance ? Localisation::_instance->LabelText(key, value) : ": " + value;
+}
+
 void SetText(Text* t, const std::string& s) {
     if (t) t->text = s;
 }
@@ -211,7 +216,7 @@ void MenuUI::SetAnimationVariantText() {
     const char* key = variant == "snow"       ? "snowAnimation"
                       : variant == "confetti" ? "confettiAnimation"
                                               : "noneAnimation";
-    SetText(animationVariantText, Dictionary("animationWord") + ": " + Dictionary(key));
+    SetText(animationVariantText, Label("animationWord", Dictionary(key)));
 }
 
 void MenuUI::ShowHighscore() {
@@ -222,7 +227,7 @@ void MenuUI::ShowHighscore() {
 
 void MenuUI::ShowLevel() {
     if (!GameStats::_instance) return;
-    SetText(levelText, Dictionary("level") + ": " + std::to_string(GameStats::_instance->GetCurrentLevel()));
+    SetText(levelText, Label("level", std::to_string(GameStats::_instance->GetCurrentLevel())));
     if (xpBar) xpBar->fillAmount = GameStats::_instance->GetXPPartValue();
 }
 
