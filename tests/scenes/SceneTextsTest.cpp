@@ -38,9 +38,24 @@ std::vector<std::string> SceneNames() {
     return names;
 }
 
+// Letters of any script; punctuation, symbols and arrows ("‹", "€", "–") are not.
 bool HasLetter(const std::string& s) {
-    // Any byte of a multi-byte character counts: every script but Latin is letters there.
-    return std::any_of(s.begin(), s.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c < 0; });
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            if (std::isalpha(c)) return true;
+            ++i;
+            continue;
+        }
+        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        char32_t cp = c & (0x3F >> (length - 1));
+        for (int k = 1; k < length && i + size_t(k) < s.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + size_t(k)]) & 0x3F);
+        i += size_t(length);
+        const bool symbol = cp < 0xC0 || (cp >= 0x2000 && cp < 0x2C00) || cp == 0xD7 || cp == 0xF7;
+        if (!symbol) return true;
+    }
+    return false;
 }
 
 // The texts no edition translates: the language list's edition codes and the answer letters.
