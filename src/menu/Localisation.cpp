@@ -97,6 +97,7 @@ const std::vector<std::string>& LocaliseJSON::Keys() {
         VANTARO_DICTIONARY_TEXTS_2(VANTARO_KEY_NAME)
         k.emplace_back("quotes");
         VANTARO_DICTIONARY_TEXTS_3(VANTARO_KEY_NAME)
+        VANTARO_DICTIONARY_TEXTS_4(VANTARO_KEY_NAME)
 #undef VANTARO_KEY_NAME
         return k;
     }();
@@ -137,6 +138,7 @@ VANTARO_COMPONENT(Localisation) {
     t.Op("GetLocalisedValue", &Localisation::GetLocalisedValue);
     t.Op("GetCallText", &Localisation::GetCallText);
     t.Op("GetQuote", &Localisation::GetQuote);
+    t.Op("LabelText", &Localisation::LabelText);
     t.Op("GetMultiplayerVariationNo", &Localisation::GetMultiplayerVariationNo);
 }
 
@@ -199,6 +201,11 @@ void Localisation::LoadLang(const std::string& lang) {
 std::string Localisation::GetLocalisedValue(const std::string& key) const {
     const std::string* value = locale.Find(key);
     return value ? *value : std::string();
+}
+
+std::string Localisation::LabelText(const std::string& key, const std::string& value) const {
+    const std::string& separator = locale.labelSeparator.empty() ? std::string(": ") : locale.labelSeparator;
+    return GetLocalisedValue(key) + separator + value;
 }
 
 namespace {

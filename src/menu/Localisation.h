@@ -57,10 +57,15 @@ private:
     X(originalTitle) X(timeBasedTitle) X(rulesText8) X(rulesText9) X(progressAnimationOff)             \
     X(progressAnimationOn) X(statsTitle) X(totalAnswered) X(answeredRight) X(answeredWrong)            \
     X(rightPercent) X(gamesPlayed) X(gamesWon) X(totalMoneyWon) X(dailyPassed) X(level) X(levelUp)
+// Keys added since: new ones go at the end.
+#define VANTARO_DICTIONARY_TEXTS_4(X)                                                                   \
+    X(achievementsTitle) X(settingsTitle) X(ladderLabel) X(takeLabel) X(watchVideoLabel) X(okLabel)    \
+    X(showSkinName) X(youHaveLabel) X(labelSeparator)
 // clang-format on
 
 #define VANTARO_DICTIONARY_TEXTS(X) \
-    VANTARO_DICTIONARY_TEXTS_1(X) VANTARO_DICTIONARY_TEXTS_2(X) VANTARO_DICTIONARY_TEXTS_3(X)
+    VANTARO_DICTIONARY_TEXTS_1(X)   \
+    VANTARO_DICTIONARY_TEXTS_2(X) VANTARO_DICTIONARY_TEXTS_3(X) VANTARO_DICTIONARY_TEXTS_4(X)
 
 // One edition's dictionary, filled by member name: a member the document lacks stays empty,
 // one the record lacks is ignored.
@@ -71,9 +76,10 @@ struct LocaliseJSON {
     VANTARO_DICTIONARY_TEXTS_2(VANTARO_TEXT_FIELD)
     std::vector<std::string> quotes;
     VANTARO_DICTIONARY_TEXTS_3(VANTARO_TEXT_FIELD)
+    VANTARO_DICTIONARY_TEXTS_4(VANTARO_TEXT_FIELD)
 #undef VANTARO_TEXT_FIELD
 
-    // Every key of the record in declaration order (112, the two lists included).
+    // Every key of the record in declaration order (the two lists included).
     static const std::vector<std::string>& Keys();
     // The text field of a key; null for a list key or a key the record does not have.
     const std::string* Find(std::string_view key) const;
@@ -110,6 +116,9 @@ public:
     // The dictionary text of a key; "" until the dictionary is loaded, for the two list keys
     // and for a key the dictionary does not have.
     std::string GetLocalisedValue(const std::string& key) const;
+    // "Level: 3" in the edition's punctuation: the key's text, the dictionary's label separator
+    // (": ", "\u00a0: " in French) and the value; ": " when the dictionary has none.
+    std::string LabelText(const std::string& key, const std::string& value) const;
     // A random line of the friend's answers ("answerThink"); "" when the list is missing.
     std::string GetCallText() const;
     // A random quote for the end window; "" when there is none.

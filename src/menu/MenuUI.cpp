@@ -23,6 +23,11 @@ std::string Dictionary(const std::string& key) {
     return Localisation::_instance ? Localisation::_instance->GetLocalisedValue(key) : std::string();
 }
 
+// "Level: 3" with the edition's colon ("Niveau : 3" in French).
+std::string Label(const std::string& key, const std::string& value) {
+    return Localisation::_instance ? Localisation::_instance->LabelText(key, value) : ": " + value;
+}
+
 void SetText(Text* t, const std::string& s) {
     if (t) t->text = s;
 }
@@ -79,6 +84,7 @@ VANTARO_COMPONENT(MenuUI) {
     t.Field("adAttemptsButton", &MenuUI::adAttemptsButton);
     t.Field("noAttemptsText", &MenuUI::noAttemptsText);
     t.Field("closeText", &MenuUI::closeText);
+    t.Field("watchVideoText", &MenuUI::watchVideoText);
     t.Field("soundScript", &MenuUI::soundScript);
     t.Field("MenuDebugText", &MenuUI::MenuDebugText);
     t.Field("suggestQuestWindowAnimator", &MenuUI::suggestQuestWindowAnimator);
@@ -144,6 +150,7 @@ void MenuUI::ShowNoAttemptsWindow(bool show) {
         adAttemptsButton->SetActive(AdsSingleton::_instance && AdsSingleton::_instance->CanShowRewardedAd());
     SetText(noAttemptsText, Dictionary("noAttemptsLeft"));
     SetText(closeText, Dictionary("closeLabel"));
+    SetText(watchVideoText, Dictionary("watchVideoLabel"));
     if (noAttemptsWindow) noAttemptsWindow->SetActive(show);
 }
 
@@ -209,7 +216,7 @@ void MenuUI::SetAnimationVariantText() {
     const char* key = variant == "snow"       ? "snowAnimation"
                       : variant == "confetti" ? "confettiAnimation"
                                               : "noneAnimation";
-    SetText(animationVariantText, Dictionary("animationWord") + ": " + Dictionary(key));
+    SetText(animationVariantText, Label("animationWord", Dictionary(key)));
 }
 
 void MenuUI::ShowHighscore() {
@@ -220,7 +227,7 @@ void MenuUI::ShowHighscore() {
 
 void MenuUI::ShowLevel() {
     if (!GameStats::_instance) return;
-    SetText(levelText, Dictionary("level") + ": " + std::to_string(GameStats::_instance->GetCurrentLevel()));
+    SetText(levelText, Label("level", std::to_string(GameStats::_instance->GetCurrentLevel())));
     if (xpBar) xpBar->fillAmount = GameStats::_instance->GetXPPartValue();
 }
 

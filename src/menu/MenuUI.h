@@ -66,6 +66,7 @@ public:
     Animator* settingsWindowAnimator = nullptr;
     Animator* gameModsWindowAnimator = nullptr;
     Text* animationVariantText = nullptr;
+    Text* watchVideoText = nullptr;  // the label of the no-attempts window's video button
 
     void Start() override;      // stores the settings' defaults on a first start and shows them
     void OnEnable() override;   // follows the language: a change of edition refreshes the menu

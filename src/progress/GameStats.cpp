@@ -1,7 +1,6 @@
 #include "progress/GameStats.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "online/LeaderboardsGP.h"
 #include "platform/engine/Animator.h"
@@ -292,9 +291,7 @@ void GameStats::ShowStatsWindow(bool show) {
     if (answeredQuestionsNumber > 0)
         percent =
             static_cast<float>(rigthAnsweredQuestionsNumber) / static_cast<float>(answeredQuestionsNumber) * 100.0f;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f%%", static_cast<double>(percent));
-    SetText(rightPercentText, buf);
+    SetText(rightPercentText, MoneyFormatter::GetPercentString(static_cast<double>(percent), 2));
     SetText(totalGamesPlayedText, std::to_string(numberOfPlayedGames));
     SetText(gamesWonText, std::to_string(numberOfWonGames));
     SetText(dailyPassedText, std::to_string(numberOfDailyChallengesCompleted));

@@ -1,5 +1,6 @@
 #include "progress/SkinsControl.h"
 
+#include "menu/Localisation.h"
 #include "menu/MenuUI.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Debug.h"
@@ -61,7 +62,10 @@ void SetButton(Button* button, const std::shared_ptr<Sprite>& normal, const std:
     button->disabledSprite = disabled;
 }
 
-std::string MoneyLine(int64_t money) { return "You have: " + std::to_string(money); }
+std::string MoneyLine(int64_t money) {
+    if (!Localisation::_instance) return std::to_string(money);
+    return Localisation::_instance->LabelText("youHaveLabel", std::to_string(money));
+}
 }  // namespace
 
 VANTARO_COMPONENT(SkinsControl) {

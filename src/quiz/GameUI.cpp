@@ -411,7 +411,7 @@ void GameUI::ShowQuestion(const std::string& question, const std::string& answer
 }
 
 void GameUI::ShowRightAnswersPercent(int rightPercent) {
-    std::string line = std::to_string(rightPercent) + "% " + Dictionary("rightAnswered");
+    std::string line = MoneyFormatter::GetPercentString(rightPercent) + " " + Dictionary("rightAnswered");
     SetText(rightAnswersPercent, line);
     SetText(rightAnswersPercent2, line);
 }
@@ -640,7 +640,7 @@ Routine GameUI::ZalAnimation(int aPercent, int bPercent, int cPercent, int dPerc
     const std::array<Text*, 4> labels{aPercantage, bPercantage, cPercantage, dPercantage};
     const std::array<GameObject*, 4> bars{aRect, bRect, cRect, dRect};
     auto setBar = [&](int i, int value) {
-        SetText(labels[i], std::to_string(value) + "%");
+        SetText(labels[i], MoneyFormatter::GetPercentString(value));
         if (bars[i]) bars[i]->rect.sizeDelta.y = float(value) * rectHeight / 100.0f;
     };
     int counter = 0;
@@ -663,7 +663,7 @@ Routine GameUI::ZalAnimation(int aPercent, int bPercent, int cPercent, int dPerc
         if (shares[i] == most && backs[i]) backs[i]->sprite = percentBackYellow;
     for (int i = 0; i < 4; ++i) {
         SetShown(badges[i], true);
-        SetText(badgeTexts[i], std::to_string(shares[i]) + "%");
+        SetText(badgeTexts[i], MoneyFormatter::GetPercentString(shares[i]));
     }
 }
 

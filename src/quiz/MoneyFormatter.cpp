@@ -1,6 +1,8 @@
 #include "quiz/MoneyFormatter.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 
@@ -13,6 +15,7 @@
 VANTARO_CLASS(MoneyFormatter) {
     t.StaticOp("GetMoneyString", &MoneyFormatter::GetMoneyString);
     t.StaticOp("GetMoneyStringFromString", &MoneyFormatter::GetMoneyStringFromString);
+    t.StaticOp("GetPercentString", &MoneyFormatter::GetPercentString);
 }
 
 namespace {
@@ -62,4 +65,13 @@ std::string MoneyFormatter::GetMoneyStringFromString(const std::string& money) {
     auto amount = ParseInt64Text(money);
     if (!amount) Debug::LogWarning("GetMoneyStringFromString: not a whole 64-bit amount: \"" + money + "\"");
     return FormatForLanguage(CurrentLanguage(), amount.value_or(0));
+}
+
+std::string MoneyFormatter::GetPercentString(double percent, int fractionDigits) {
+    std::string culture = CultureNameForLanguage(CurrentLanguage());
+    if (auto text = Culture::FormatPercent(culture, percent, fractionDigits)) return *text;
+    Debug::LogError("MoneyFormatter: no percent format for culture \"" + culture + "\"");
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.*f%%", std::clamp(fractionDigits, 0, 6), percent);
+    return buf;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "menu/Localisation.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Registry.h"
 #include "platform/engine/UI.h"
@@ -36,6 +37,8 @@ void LoadShippedSets(SkinsControl& skins) {
 class SkinsControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        PlayerPrefs::SetString("language", "EN");
+        tw.Make("Localisation")->AddComponent<Localisation>();
         skins = tw.Make("Skins")->AddComponent<SkinsControl>();
         LoadShippedSets(*skins);
         ui = tw.Make("Game")->AddComponent<GameUI>();

@@ -131,6 +131,7 @@ TEST_F(MenuSceneTest, DailyAttemptsRunOutAndAVideoBringsOneBack) {
     tw.Seconds(1);
     ASSERT_TRUE(Click("Canvas/Menu/Daily"));
     ASSERT_TRUE(Obj("Canvas/Menu/NoAttempts/Watch")->activeSelf());
+    EXPECT_EQ(TextOf("Canvas/Menu/NoAttempts/Watch/Label"), "Watch a video");
     ASSERT_TRUE(Click("Canvas/Menu/NoAttempts/Watch"));
     ASSERT_TRUE(ads->Finish(AdOutcome::Finish));
     tw.Frames(2);

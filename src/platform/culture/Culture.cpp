@@ -1,5 +1,6 @@
 #include "platform/culture/Culture.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <unicode/dcfmtsym.h>
@@ -57,6 +58,22 @@ std::optional<std::string> Culture::FormatCurrency(const std::string& cultureNam
     format->setMaximumFractionDigits(0);
     icu::UnicodeString text;
     format->format(amount, text);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+std::optional<std::string> Culture::FormatPercent(const std::string& cultureName, double percent, int fractionDigits) {
+    auto locale = SpecificLocale(cultureName);
+    if (!locale) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createPercentInstance(*locale, status));
+    if (U_FAILURE(status) || !format) return std::nullopt;
+    const int digits = std::clamp(fractionDigits, 0, 6);
+    format->setMinimumFractionDigits(digits);
+    format->setMaximumFractionDigits(digits);
+    icu::UnicodeString text;
+    format->format(percent / 100.0, text);
     std::string out;
     text.toUTF8String(out);
     return out;

@@ -17,6 +17,13 @@ public:
     // No value when the name is not a well-formed language tag or the locale data fails.
     static std::optional<std::string> FormatCurrency(const std::string& cultureName, int64_t amount);
 
+    // A share given in percent (80 for 80 %) as the culture writes it, with exactly
+    // `fractionDigits` decimals: "en-US" "80%", "fr-FR" "80 %" with a no-break space,
+    // "tr" "%80". No value when the name is not a well-formed language tag or the locale
+    // data fails.
+    static std::optional<std::string> FormatPercent(const std::string& cultureName, double percent,
+                                                    int fractionDigits = 0);
+
     // The specific culture a name stands for: "tr" gives "tr-TR", "en-GB" stays, "" stays "".
     static std::optional<std::string> SpecificCultureName(const std::string& cultureName);
 };

@@ -347,6 +347,21 @@ void Composite(SDL_Surface* run, SDL_Surface* dst, int dx, int dy) {
     if (SDL_MUSTLOCK(run)) SDL_UnlockSurface(run);
 }
 
+// How far a run's glyphs reach above and below the baseline, in pixels.
+struct Reach {
+    int above = 0, below = 0;
+};
+Reach ReachOf(TTF_Font* font, const std::string& utf8) {
+    Reach r;
+    for (char32_t c : Decode(utf8)) {
+        int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+        if (TTF_GlyphMetrics32(font, Uint32(c), &minx, &maxx, &miny, &maxy, &advance) != 0) continue;
+        r.above = std::max(r.above, maxy);
+        r.below = std::max(r.below, -miny);
+    }
+    return r;
+}
+
 uint64_t Mix(uint64_t h, uint64_t v) {
     h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
     return h;
@@ -504,25 +519,43 @@ RenderedText TextRenderer::Build(const Text& text, int rectWidth, int rectHeight
     out.y = blockY;
     if (block.width <= 0) return out;
 
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, block.width, block.height, 32, SDL_PIXELFORMAT_ARGB8888);
+    // Marks may stand above the font's ascent (the circumflex of "Â") or below its descent (the
+    // dot of "ậ"): the picture grows to hold them, so none is cut off at any size.
+    int ascent = TTF_FontAscent(fonts[0]);
+    std::vector<std::vector<Run>> lineRuns;
+    int padTop = 0, padBottom = 0;
+    for (size_t li = 0; li < block.lines.size(); ++li) {
+        lineRuns.push_back(layout.Runs(block.lines[li].begin, block.lines[li].end));
+        int baseline = int(li) * block.lineSkip + ascent;
+        for (auto& run : lineRuns.back()) {
+            Reach reach = ReachOf(layout.font(run.face), run.utf8);
+            padTop = std::max(padTop, reach.above - baseline);
+            padBottom = std::max(padBottom, baseline + reach.below - block.height);
+        }
+    }
+    out.y -= padTop;
+
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, block.width, padTop + block.height + padBottom, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!surface) return out;
     SDL_memset(surface->pixels, 0, size_t(surface->pitch) * size_t(surface->h));
     SDL_Color colour{Uint8(std::lround(std::clamp(text.color.r, 0.f, 1.f) * 255)),
                      Uint8(std::lround(std::clamp(text.color.g, 0.f, 1.f) * 255)),
                      Uint8(std::lround(std::clamp(text.color.b, 0.f, 1.f) * 255)), 255};
-    int ascent = TTF_FontAscent(fonts[0]);
     for (size_t li = 0; li < block.lines.size(); ++li) {
         const Line& line = block.lines[li];
         int x = alignIn(block.width, line.width, h);
-        int top = int(li) * block.lineSkip;
-        for (auto& run : layout.Runs(line.begin, line.end)) {
+        int top = padTop + int(li) * block.lineSkip;
+        for (auto& run : lineRuns[li]) {
             TTF_Font* f = layout.font(run.face);
+            // SDL_ttf lowers a run whose glyphs rise above its ascent by that much; undo it.
+            int lift = std::max(0, ReachOf(f, run.utf8).above - TTF_FontAscent(f));
             if (SDL_Surface* glyphs = TTF_RenderUTF8_Blended(f, run.utf8.c_str(), colour)) {
                 SDL_Surface* argb = glyphs->format->format == SDL_PIXELFORMAT_ARGB8888
                                         ? glyphs
                                         : SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_ARGB8888, 0);
                 // Runs of other fonts sit on the same baseline.
-                if (argb) Composite(argb, surface, x, top + ascent - TTF_FontAscent(f));
+                if (argb) Composite(argb, surface, x, top + ascent - TTF_FontAscent(f) - lift);
                 if (argb && argb != glyphs) SDL_FreeSurface(argb);
                 SDL_FreeSurface(glyphs);
             }

@@ -32,3 +32,27 @@ TEST(Culture, MalformedNamesGiveNoFormat) {
         EXPECT_FALSE(Culture::SpecificCultureName(name).has_value());
     }
 }
+
+TEST(Culture, PercentIsWrittenTheCulturesWay) {
+    struct Case {
+        const char* name;
+        double percent;
+        int digits;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"en-US", 80, 0, "80%"},
+        {"fr-FR", 80, 0, "80\u00A0%"},
+        {"tr", 80, 0, "%80"},
+        {"de-DE", 80, 0, "80\u00A0%"},
+        {"vi", 5, 0, "5%"},
+        {"en-US", 85.714, 2, "85.71%"},
+        {"fr-FR", 0, 2, "0,00\u00A0%"},
+        {"", 100, 0, "100%"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Culture::FormatPercent(c.name, c.percent, c.digits), c.text);
+    }
+    EXPECT_FALSE(Culture::FormatPercent("en_US", 1).has_value());
+}

@@ -1,5 +1,7 @@
 #include "platform/sdl/TextRenderer.h"
 
+#include <SDL_ttf.h>
+
 #include "platform/sdl/RenderFixture.h"
 
 namespace {
@@ -138,4 +140,57 @@ TEST_F(RenderFixture, AlignmentPlacesTheTextInItsRectangle) {
         EXPECT_EQ(r.x, expectX) << a;
         EXPECT_EQ(r.y, expectY) << a;
     }
+}
+
+// SDL_ttf lowers a run whose capitals carry marks above the font's ascent and cuts nothing
+// itself; the text's own picture must hold the marks above and below the line ("ậ" keeps its
+// dot below) and keep the baseline where an unmarked line has it, at every size.
+TEST_F(RenderFixture, MarksAboveAndBelowTheLineAreDrawnWholeAtEverySize) {
+    // Ink (white on black) and the lowest inked row of a picture drawn at y = 200.
+    auto measure = [&](SDL_Texture* texture, SDL_Rect at, long& ink, int& lowest) {
+        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+        SDL_RenderClear(sdl);
+        SDL_RenderCopy(sdl, texture, nullptr, &at);
+        ink = 0;
+        lowest = -1;
+        auto pixels = Pixels();
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            int g = int((pixels[i] >> 8) & 255);
+            ink += g;
+            if (g > 100) lowest = int(i / size_t(surface->pitch / 4));
+        }
+    };
+    auto ours = [&](const std::string& s, const char* font, int px, long& ink, int& lowest) {
+        Text t = MakeText(s, font);
+        t.fontSize = px;
+        const RenderedText& r = renderer->text().Render(t, 540, 400, 1.0f);
+        ASSERT_NE(r.texture, nullptr);
+        measure(r.texture, {r.x, 200 + r.y, r.width, r.height}, ink, lowest);
+    };
+    for (const char* font : {"Fonts/Lato-Regular", "Fonts/Montserrat-SemiBold"})
+        for (int px : {12, 18, 21, 28, 42, 60}) {
+            SCOPED_TRACE(std::string(font) + " " + std::to_string(px));
+            const std::string text = "Âm thanh: bật";
+            TTF_Font* ttf = TTF_OpenFont(Resources::LoadFont(font)->file.c_str(), px);
+            ASSERT_NE(ttf, nullptr) << TTF_GetError();
+            TTF_SetFontHinting(ttf, TTF_HINTING_LIGHT);
+            SDL_Surface* whole = TTF_RenderUTF8_Blended(ttf, text.c_str(), SDL_Color{255, 255, 255, 255});
+            TTF_CloseFont(ttf);
+            ASSERT_NE(whole, nullptr);
+            SDL_Texture* reference = SDL_CreateTextureFromSurface(sdl, whole);
+            SDL_SetTextureBlendMode(reference, SDL_BLENDMODE_BLEND);
+            long wholeInk = 0, inkDrawn = 0;
+            int unused = 0;
+            measure(reference, {0, 200, whole->w, whole->h}, wholeInk, unused);
+            SDL_DestroyTexture(reference);
+            SDL_FreeSurface(whole);
+            ours(text, font, px, inkDrawn, unused);
+            EXPECT_NEAR(double(inkDrawn), double(wholeInk), double(wholeInk) * 0.002);
+
+            long ink = 0;
+            int marked = 0, plain = 0;
+            ours("Âm", font, px, ink, marked);
+            ours("Am", font, px, ink, plain);
+            EXPECT_EQ(marked, plain) << "the capital's mark moved the line";
+        }
 }
