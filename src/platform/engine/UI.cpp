@@ -255,6 +255,7 @@ bool EventSystem::Tap(Vector2 point) {
     focused = InputAt(point);
     if (!r.button) return false;
     r.button->Click();
+    if (clicked) clicked(*r.button);
     return true;
 }
 
@@ -276,6 +277,7 @@ bool EventSystem::ClickObject(GameObject* object, std::string* reason) {
         return say(r.reason.empty() ? "the tap does not reach it" : r.reason);
     }
     own->Click();
+    if (clicked) clicked(*own);
     return true;
 }
 
