@@ -1,11 +1,14 @@
 // The game in a desktop window. `vantaro --help` lists the options; those for tools and
 // benchmarks (--frames, --click PATH@SECONDS, …) are grouped apart.
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/EditionMemory.h"
 #include "app/Session.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Audio.h"
@@ -39,6 +43,7 @@ struct Options {
     WindowOptions window;
     RunOptions run;
     bool verbose = false;
+    std::string baseDataDir;  // the editions' data folders lie in it
 };
 
 // The per-user data folder: $XDG_DATA_HOME/vantaro, else ~/.local/share/vantaro.
@@ -125,15 +130,22 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
     app.add_flag("--no-vsync", noVsync, "Do not wait for the display's refresh")->group(tools);
     if (auto code = ParseCommandLine(app, argc, argv, std::cout, std::cerr)) return code;
     if (noVsync) o.window.vsync = false;
+    // The default window fits the screen; a size asked for is kept.
+    o.window.fitDisplay = app.get_option("--window")->count() == 0;
     // Every start plays a new game unless a run is to be repeated.
     o.session.entropySeed = app.get_option("--seed")->count() == 0;
 
-    std::string data = o.session.dataDir.empty() ? DefaultDataDir() : o.session.dataDir;
+    o.baseDataDir = o.session.dataDir.empty() ? DefaultDataDir() : o.session.dataDir;
+    // The edition last chosen from the language list plays unless one is asked for.
+    if (o.session.edition.empty()) o.session.edition = EditionMemory::Read(o.baseDataDir);
     // Each edition keeps its own progress.
-    o.session.dataDir = o.session.edition.empty() ? data : (fs::path(data) / o.session.edition).string();
+    o.session.dataDir =
+        o.session.edition.empty() ? o.baseDataDir : (fs::path(o.baseDataDir) / o.session.edition).string();
     return std::nullopt;
 }
-int RunGame(int argc, char** argv) {
+// Plays until the window closes; `nextEdition` is set when the player chose another edition
+// from the language list, which the program then starts again with.
+int RunGame(int argc, char** argv, std::string& nextEdition) {
     Options o;
     if (auto code = Parse(argc, argv, o)) return *code;
     std::string error;
@@ -198,14 +210,47 @@ int RunGame(int argc, char** argv) {
         }
     };
     window->Run(world, o.run);
+    if (auto* host = dynamic_cast<SystemApplicationHost*>(&Application::host());
+        host && !host->editionToPlay().empty()) {
+        nextEdition = host->editionToPlay();
+        if (!EditionMemory::Write(o.baseDataDir, nextEdition, error))
+            std::fprintf(stderr, "vantaro: the next start will not remember the edition: %s\n", error.c_str());
+    }
     return 0;
+}
+
+// Starts this program again, its options kept, with `edition` in place of any it had; only
+// returns when that fails.
+int PlayEdition(int argc, char** argv, const std::string& edition) {
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--edition") {
+            ++i;  // and its value
+            continue;
+        }
+        if (a.rfind("--edition=", 0) == 0) continue;
+        args.push_back(a);
+    }
+    args.insert(args.end(), {"--edition", edition});
+    std::vector<char*> pointers;
+    pointers.reserve(args.size() + 1);
+    for (auto& a : args) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    execv("/proc/self/exe", pointers.data());
+    std::fprintf(stderr, "vantaro: cannot start the %s edition: %s\n", edition.c_str(), std::strerror(errno));
+    return 1;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     // Nothing is meant to throw this far; if something does, say what before ending.
     try {
-        return RunGame(argc, argv);
+        std::string nextEdition;
+        int code = RunGame(argc, argv, nextEdition);
+        // Everything of the first game is closed and saved before the next one starts.
+        if (code == 0 && !nextEdition.empty()) return PlayEdition(argc, argv, nextEdition);
+        return code;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vantaro: %s\n", e.what());
     } catch (...) {

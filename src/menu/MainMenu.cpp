@@ -104,7 +104,9 @@ void MainMenu::DailyChallenge() {
 
 void MainMenu::ChangeLanguage(const std::string& lang) {
     std::string current = Localisation::_instance ? Localisation::_instance->curLang : std::string();
-    if (lang != current && Localisation::IsEditionCode(lang)) Application::OpenURL(Localisation::StorePage(lang));
+    // Where every edition is in the build the other one plays at once; a phone gets it from the store.
+    if (lang != current && Localisation::IsEditionCode(lang) && !Application::PlayEdition(lang))
+        Application::OpenURL(Localisation::StorePage(lang));
     if (uiScript) uiScript->HideLangMenu();
 }
 

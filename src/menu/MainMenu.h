@@ -35,7 +35,8 @@ public:
     static std::string AttemptsKey();
     static int GetTodayAttempts();  // attempts left today
 
-    // Another edition is installed from its store page; the running game keeps its language.
+    // Another edition: on the desktop it plays at once, with its own data; on a phone it is
+    // installed from its store page and the running game keeps its language.
     void ChangeLanguage(const std::string& lang);
 
     // Settings switches: no effect while a game runs.

@@ -285,6 +285,16 @@ TEST_F(MenuSettingsTest, TheLanguageListOpensAnotherEditionsStorePage) {
     EXPECT_EQ(loc->curLang, "EN");
 }
 
+TEST_F(MenuSettingsTest, OnTheDesktopTheLanguageListPlaysTheOtherEditionInsteadOfItsStorePage) {
+    app->editionsInBuild = true;
+    menu->ChangeLanguage("EN");
+    menu->ChangeLanguage("XX");
+    menu->ChangeLanguage("TR");
+    EXPECT_EQ(app->editionsPlayed(), std::vector<std::string>{"TR"});
+    EXPECT_TRUE(app->Opened().empty());
+    EXPECT_EQ(ui->langAnimator->TakeReceivedTriggers(), std::vector<std::string>(3, "Hide"));
+}
+
 TEST_F(MenuSettingsTest, TheFeedbackWindowsCloseOnlyWhenEveryFieldIsFilled) {
     ui->ShowBadLocaleAlert(true);
     ui->wasField->SetText("Banc");

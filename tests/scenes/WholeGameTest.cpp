@@ -108,11 +108,11 @@ protected:
     void ForgetTriggers() {
         for (auto* a : tw->FindObjectsOfType<Animator>(true)) a->TakeReceivedTriggers();
     }
-    // Clip names of everything that started to play, in order.
+    // Clip names of everything that started to play, in order; the taps' clicks aside.
     std::vector<std::string> Sounds() {
         std::vector<std::string> out;
         for (auto& e : tw->audio().Take())
-            if (e.op != "Stop") out.push_back(e.clip);
+            if (e.op != "Stop" && e.source != "Systems/SoundControl/Click") out.push_back(e.clip);
         return out;
     }
     // The button whose text reads as the right answer, or the first that does not.

@@ -460,24 +460,24 @@ size_t Clip::Samples() const {
 const std::vector<Clip>& Clips() {
     // Loop tempos divide the rate times sixty, so every beat is a whole number of samples.
     static const std::vector<Clip> kClips = {
-        {"pods", 60, 0.08, false, Pods},
-        {"claps", 60, 4.5, false, Claps},
-        {"TouchSound", 60, 1.0, false, TouchSound},
-        {"GameStart", 120, 8, false, GameStart},
-        {"Question1_5", 98, 16, true, Question1to5},
-        {"Question6_10", 108, 16, true, Question6to10},
-        {"Question11", 120, 16, true, Question11},
-        {"Question15", 126, 16, true, Question15},
-        {"RightAnswer", 120, 4.4, false, RightAnswer},
-        {"WrongAnswer", 100, 4, false, WrongAnswer},
-        {"50x50", 60, 1.4, false, FiftyFifty},
-        {"CallFriend", 60, 2.4, false, CallFriend},
-        {"ZalHelp", 60, 2.8, false, ZalHelp},
-        {"SecondChance", 90, 8, true, SecondChance},
-        {"AnswerAccepted", 60, 2.8, false, AnswerAccepted},
-        {"chooseAnswer", 60, 1.2, false, ChooseAnswer},
-        {"time_up", 60, 2.4, false, TimeUp},
-        {"win", 120, 11, false, Win},
+        {"pods", 60, 0.08, false, kClickLevel, Pods},
+        {"claps", 60, 4.5, false, kStingLevel, Claps},
+        {"TouchSound", 60, 1.0, false, kCueLevel, TouchSound},
+        {"GameStart", 120, 8, false, kStingLevel, GameStart},
+        {"Question1_5", 98, 16, true, kLoopLevel, Question1to5},
+        {"Question6_10", 108, 16, true, kLoopLevel, Question6to10},
+        {"Question11", 120, 16, true, kLoopLevel, Question11},
+        {"Question15", 126, 16, true, kLoopLevel, Question15},
+        {"RightAnswer", 120, 4.4, false, kStingLevel, RightAnswer},
+        {"WrongAnswer", 100, 4, false, kStingLevel, WrongAnswer},
+        {"50x50", 60, 1.4, false, kCueLevel, FiftyFifty},
+        {"CallFriend", 60, 2.4, false, kCueLevel, CallFriend},
+        {"ZalHelp", 60, 2.8, false, kCueLevel, ZalHelp},
+        {"SecondChance", 90, 8, true, kLoopLevel, SecondChance},
+        {"AnswerAccepted", 60, 2.8, false, kCueLevel, AnswerAccepted},
+        {"chooseAnswer", 60, 1.2, false, kCueLevel, ChooseAnswer},
+        {"time_up", 60, 2.4, false, kStingLevel, TimeUp},
+        {"win", 120, 11, false, kStingLevel, Win},
     };
     return kClips;
 }
@@ -495,11 +495,13 @@ Buffer Render(const Clip& clip) {
     const double peak = Peak(out);
     if (peak == 0) return out;
     // Driven a little into the limiter so the odd transient does not set the level of the
-    // whole clip; then all clips meet at the same peak.
+    // whole clip; then each clip is brought to the peak of its role.
     Scale(out, 1.35 / peak);
     SoftLimit(out, 0.6);
-    Scale(out, kPeak / Peak(out));
-    if (!clip.loop) {
+    Scale(out, std::pow(10, clip.level / 20) / Peak(out));
+    if (clip.loop) {
+        StartAtZeroCrossing(out, 0.1);
+    } else {
         FadeIn(out, 0.0005);
         FadeOut(out, std::min(0.25, 0.3 * static_cast<double>(out.size()) / kRate));
     }

@@ -236,6 +236,25 @@ void FadeOut(Buffer& b, double seconds) {
     }
 }
 
+void StartAtZeroCrossing(Buffer& b, double seconds) {
+    const size_t n = b.size();
+    if (n < 2) return;
+    const size_t reach = std::min(n - 1, static_cast<size_t>(seconds * kRate));
+    size_t best = 0;
+    double bestLevel = 2;
+    // Only earlier: the first play then opens on a moment of the loop's end and still hits
+    // its downbeat whole. Nearest first, so a tie keeps the start closest.
+    for (size_t back = 0; back <= reach; ++back) {
+        const size_t at = (n - back) % n;
+        const float before = b[(at + n - 1) % n];
+        const float now = b[at];
+        if ((before < 0) == (now < 0) && before != 0 && now != 0) continue;
+        const double level = std::max(std::abs(before), std::abs(now));
+        if (level < bestLevel) bestLevel = level, best = at;
+    }
+    std::rotate(b.begin(), b.begin() + static_cast<long>(best), b.end());
+}
+
 // ---- WAV ------------------------------------------------------------------------------
 
 std::vector<uint8_t> EncodeWav(const Buffer& b, int rate) {

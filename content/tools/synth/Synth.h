@@ -11,7 +11,6 @@ namespace synth {
 
 inline constexpr int kRate = 22050;  // keeps the sounds package small; phones lose little by it
 inline constexpr double kPi = 3.14159265358979323846;
-inline constexpr double kPeak = 0.8912509381337456;  // -1 dBFS, where every clip peaks
 
 using Buffer = std::vector<float>;
 
@@ -161,6 +160,10 @@ void Scale(Buffer& b, double gain);
 void SoftLimit(Buffer& b, double knee);
 void FadeIn(Buffer& b, double seconds);
 void FadeOut(Buffer& b, double seconds);
+// A loop is a circle and may begin anywhere on it: turns it to begin, up to `seconds` before
+// where it begins now, at the zero crossing whose two samples are nearest silence, so its
+// first play starts without a tick. The join stays like any other pair of samples.
+void StartAtZeroCrossing(Buffer& b, double seconds);
 
 // 16-bit PCM mono RIFF/WAVE bytes; samples beyond full scale are clamped.
 std::vector<uint8_t> EncodeWav(const Buffer& b, int rate = kRate);

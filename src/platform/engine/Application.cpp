@@ -124,6 +124,14 @@ void Application::OpenURL(const std::string& url) {
 
 // ---- quitting and hosts ------------------------------------------------------------------
 
+bool SystemApplicationHost::PlayEdition(const std::string& code) {
+    editionToPlay_ = code;
+    Application::Quit();
+    return true;
+}
+
+bool Application::PlayEdition(const std::string& code) { return host().PlayEdition(code); }
+
 void Application::Quit() {
     state().quit = true;
     host().Quit();

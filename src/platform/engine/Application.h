@@ -16,6 +16,9 @@ public:
     virtual void OpenURL(const std::string& url);
     // Told when the game asks to quit; the frame loop itself reads Application::quitRequested.
     virtual void Quit() {}
+    // Plays another edition at once where every edition is in the build; false where the
+    // player gets it from the store instead (this base: a phone).
+    virtual bool PlayEdition(const std::string& /*code*/) { return false; }
 
     const std::string& platform() const { return platform_; }
     const std::string& deviceModel() const { return deviceModel_; }
@@ -43,6 +46,13 @@ public:
     // Starts xdg-open with the address as its single argument, without a shell and without
     // waiting for it.
     void OpenURL(const std::string& url) override;
+    // Every edition is in a desktop build: the code is kept and the frame loop ends, and the
+    // program starts again with that edition.
+    bool PlayEdition(const std::string& code) override;
+    const std::string& editionToPlay() const { return editionToPlay_; }
+
+private:
+    std::string editionToPlay_;
 };
 
 class Application {
@@ -61,6 +71,8 @@ public:
     // anything else is logged as a warning and ignored.
     static void OpenURL(const std::string& url);
     static bool IsOpenableURL(std::string_view url);
+    // Plays edition `code` at once when the platform holds every edition; false otherwise.
+    static bool PlayEdition(const std::string& code);
 
     // Asks the frame loop to end after the current frame.
     static void Quit();

@@ -259,6 +259,7 @@ bool EventSystem::Tap(Vector2 point) {
     focused = InputAt(point);
     if (!r.button) return false;
     r.button->Click();
+    if (clicked) clicked(*r.button);
     return true;
 }
 
@@ -280,6 +281,7 @@ bool EventSystem::ClickObject(GameObject* object, std::string* reason) {
         return say(r.reason.empty() ? "the tap does not reach it" : r.reason);
     }
     own->Click();
+    if (clicked) clicked(*own);
     return true;
 }
 

@@ -180,4 +180,7 @@ public:
     // The input field under a point (for typed text in the window).
     InputField* InputAt(Vector2 point) const;
     InputField* focused = nullptr;
+    // Told of each button a tap or a key clicked, after the button's own bindings ran: the
+    // scene's click sound listens here, so no button needs a binding for it.
+    std::function<void(Button&)> clicked;
 };

@@ -13,6 +13,13 @@ public:
 
     void OpenURL(const std::string& url) override { opened_.push_back(url); }
     void Quit() override { quitCalled_ = true; }
+    // A phone by default; with `editionsInBuild` the desktop, which plays another edition at once.
+    bool PlayEdition(const std::string& code) override {
+        if (editionsInBuild) played_.push_back(code);
+        return editionsInBuild;
+    }
+    bool editionsInBuild = false;
+    const std::vector<std::string>& editionsPlayed() const { return played_; }
 
     // The addresses opened since the last call, oldest first.
     std::vector<std::string> Opened();
@@ -20,5 +27,6 @@ public:
 
 private:
     std::vector<std::string> opened_;
+    std::vector<std::string> played_;
     bool quitCalled_ = false;
 };

@@ -35,6 +35,11 @@ void QuietAlsa() {
     if (set && reinterpret_cast<SetHandler>(set)(&SayNothing) != 0)
         Debug::LogWarning("ALSA refused a quiet error handler; its messages may reach the terminal");
 }
+// SDL_mixer's post-mix hook: the mixed stream, signed 16-bit, on the audio thread.
+void SDLCALL LimitMix(void* limiter, Uint8* stream, int bytes) {
+    if (bytes > 0)
+        static_cast<MixLimiter*>(limiter)->Process(reinterpret_cast<int16_t*>(stream), size_t(bytes) / sizeof(int16_t));
+}
 }  // namespace
 
 std::unique_ptr<SdlAudioBackend> SdlAudioBackend::Open(std::string& error) {
@@ -43,17 +48,30 @@ std::unique_ptr<SdlAudioBackend> SdlAudioBackend::Open(std::string& error) {
         error = std::string("cannot start the audio: ") + SDL_GetError();
         return nullptr;
     }
-    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    if (Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, 1024) != 0) {
         error = std::string("cannot open the audio device: ") + Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
+    // The device may take another rate or channel count; the mixer keeps the sample format.
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    if (Mix_QuerySpec(&rate, &format, &channels) == 0 || format != AUDIO_S16SYS) {
+        error = "the audio device mixes in a sample format the game cannot limit";
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
     std::unique_ptr<SdlAudioBackend> b(new SdlAudioBackend());
+    b->limiter_ = std::make_unique<MixLimiter>(rate, channels);
+    b->SetMasterGain(kDefaultMasterGain);
+    Mix_SetPostMix(&LimitMix, b->limiter_.get());
     b->Grow(16);
     return b;
 }
 
 SdlAudioBackend::~SdlAudioBackend() {
+    Mix_SetPostMix(nullptr, nullptr);
     Mix_HaltChannel(-1);
     for (auto& [hash, chunk] : chunks_) Mix_FreeChunk(chunk);
     Mix_CloseAudio();
@@ -66,7 +84,12 @@ void SdlAudioBackend::Grow(int by) {
 }
 
 void SdlAudioBackend::ApplyVolume(int channel) {
-    Mix_Volume(channel, int(std::lround(heardVolume(channel) * MIX_MAX_VOLUME)));
+    Mix_Volume(channel, int(std::lround(heardVolume(channel) * kMixHeadroom * MIX_MAX_VOLUME)));
+}
+
+void SdlAudioBackend::SetMasterGain(float gain) {
+    masterGain_ = std::clamp(gain, 0.0f, 1.0f);
+    if (limiter_) limiter_->SetGain(double(masterGain_) / double(kMixHeadroom));
 }
 
 float SdlAudioBackend::heardVolume(int channel) const {

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
 #include "platform/engine/Application.h"
+#include "platform/engine/Debug.h"
 #include "platform/engine/World.h"
 #include "platform/sdl/SdlInput.h"
 
@@ -27,6 +29,20 @@ Vector2 Letterbox::ToCanvas(Vector2 p) const { return {(p.x - x) / scale, (p.y -
 
 Vector2 Letterbox::ToWindow(Vector2 p) const { return {x + p.x * scale, y + p.y * scale}; }
 
+// ---- WindowPlacement ----------------------------------------------------------------
+WindowPlacement WindowPlacement::Fit(int areaX, int areaY, int areaWidth, int areaHeight, int width, int height,
+                                     WindowFrame frame) {
+    WindowPlacement p;
+    const int roomW = areaWidth - frame.left - frame.right, roomH = areaHeight - frame.top - frame.bottom;
+    if (width <= 0 || height <= 0 || roomW <= 0 || roomH <= 0) return {areaX, areaY, width, height};
+    const double scale = std::min({1.0, double(roomW) / width, double(roomH) / height});
+    p.height = std::max(1, int(height * scale));
+    p.width = std::max(1, std::min(roomW, int(std::lround(p.height * double(width) / height))));
+    p.x = areaX + frame.left + (roomW - p.width) / 2;
+    p.y = areaY + frame.top + (roomH - p.height) / 2;
+    return p;
+}
+
 // ---- Window -------------------------------------------------------------------------
 std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string& error) {
     if (o.width <= 0 || o.height <= 0 || o.fps <= 0 || o.canvasWidth <= 0 || o.canvasHeight <= 0) {
@@ -41,11 +57,25 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string& error)
     w->fps_ = o.fps;
     w->input_ = std::make_unique<SdlInput>();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    // A fitted window opens hidden, so it is first seen at its fitted size.
+    if (o.fitDisplay) flags = (flags & ~Uint32(SDL_WINDOW_SHOWN)) | SDL_WINDOW_HIDDEN;
     w->window_ =
         SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
     if (!w->window_) {
         error = std::string("cannot open the window: ") + SDL_GetError();
         return nullptr;
+    }
+    if (o.fitDisplay) {
+        // Fitted once without its frame, so it shows about right, and again once the frame is known.
+        const bool fitted = w->FitToDisplay(o.width, o.height);
+        if (!o.hidden) SDL_ShowWindow(w->window_);
+        if (fitted && w->FitToDisplay(o.width, o.height)) {
+            int x = 0, y = 0, width = 0, height = 0;
+            SDL_GetWindowPosition(w->window_, &x, &y);
+            SDL_GetWindowSize(w->window_, &width, &height);
+            Debug::Log("Window " + std::to_string(width) + "x" + std::to_string(height) + " at " + std::to_string(x) +
+                       "," + std::to_string(y));
+        }
     }
     // The software renderer by default: the scene renderer keeps the last frame and redraws
     // only what changed, which suits it, and it loads no graphics driver (a GL stack costs
@@ -76,6 +106,23 @@ Window::~Window() {
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+bool Window::FitToDisplay(int width, int height) {
+    int display = SDL_GetWindowDisplayIndex(window_);
+    SDL_Rect area{};
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &area) != 0) {
+        Debug::LogWarning(std::string("The window keeps its size: the display's usable area is unknown (") +
+                          SDL_GetError() + ")");
+        return false;
+    }
+    // Unknown until the window is shown, and never known without a window manager: no frame.
+    WindowFrame frame;
+    if (SDL_GetWindowBordersSize(window_, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0) frame = {};
+    WindowPlacement p = WindowPlacement::Fit(area.x, area.y, area.w, area.h, width, height, frame);
+    SDL_SetWindowSize(window_, p.width, p.height);
+    SDL_SetWindowPosition(window_, p.x, p.y);
+    return true;
 }
 
 void Window::TellScreenSize() {

@@ -24,6 +24,19 @@ struct Letterbox {
     Vector2 ToWindow(Vector2 canvasPoint) const;
 };
 
+// Where a window goes: the size asked for, shrunk (never grown) with its aspect kept until it
+// fits an area of the display together with its frame, and centred there.
+struct WindowFrame {
+    int top = 0, left = 0, bottom = 0, right = 0;  // the decorations around the client area
+};
+struct WindowPlacement {
+    int x = 0, y = 0;  // of the client area
+    int width = 0, height = 0;
+
+    static WindowPlacement Fit(int areaX, int areaY, int areaWidth, int areaHeight, int width, int height,
+                               WindowFrame frame = {});
+};
+
 struct WindowOptions {
     int width = 540;
     int height = 960;
@@ -33,6 +46,7 @@ struct WindowOptions {
     float canvasWidth = 1080;  // the reference canvas the scenes are laid out for
     float canvasHeight = 1920;
     std::string title = "Vantaro";
+    bool fitDisplay = false;  // the default window: shrunk to fit the display's usable area
 };
 
 struct RunOptions {
@@ -78,7 +92,8 @@ public:
 private:
     Window() = default;
     void UpdateLetterbox();
-    void TellScreenSize();  // Application's screen size follows the window
+    bool FitToDisplay(int width, int height);  // false when the display tells no usable area
+    void TellScreenSize();                     // Application's screen size follows the window
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

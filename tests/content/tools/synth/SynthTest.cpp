@@ -189,6 +189,23 @@ TEST(SynthLoudness, SoftLimitKeepsQuietSamplesAndBendsLoudOnesBelowFullScale) {
     EXPECT_LT(b[4], 0.0f);
 }
 
+TEST(SynthLoudness, ALoopTurnsToBeginAtTheQuietestZeroCrossingShortlyBefore) {
+    // One cycle of a sine begun at its crest: the crossings lie a quarter and three quarters on.
+    const size_t n = 400;
+    Buffer b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<float>(std::cos(2 * kPi * (static_cast<double>(i) + 0.5) / n));
+    Buffer turned = b;
+    StartAtZeroCrossing(turned, 150.0 / kRate);
+    EXPECT_EQ(turned.front(), b[300]) << "the crossing a quarter cycle back, not the one ahead";
+    EXPECT_LT(std::abs(turned.front()), 0.01f);
+    EXPECT_LT(std::abs(turned.back()), 0.01f);
+    EXPECT_TRUE(std::is_permutation(turned.begin(), turned.end(), b.begin())) << "the loop turned, not changed";
+    // Out of reach of any crossing, it stays as it was.
+    Buffer kept = b;
+    StartAtZeroCrossing(kept, 50.0 / kRate);
+    EXPECT_EQ(kept, b);
+}
+
 TEST(SynthWav, EncodesSixteenBitMonoAndClampsBeyondFullScale) {
     auto wav = ParseWav(EncodeWav({0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 3.0f, -3.0f}));
     ASSERT_TRUE(wav);
@@ -247,9 +264,10 @@ TEST(SynthBuiltClips, AreSoundingLevelAndUnclipped) {
         const auto& s = wav->samples;
         ASSERT_GT(s.size(), static_cast<size_t>(kRate / 20));
         EXPECT_GT(Rms(s), 0.05) << "sounding, not a silent stand-in";
+        const Clip* clip = FindClip(name);
+        ASSERT_TRUE(clip);
         const double peakDb = 20 * std::log10(PeakOf(s) / 32768.0);
-        EXPECT_GT(peakDb, -1.5);
-        EXPECT_LT(peakDb, -0.5);
+        EXPECT_NEAR(peakDb, clip->level, 0.5);
         size_t pinned = 0;
         for (int16_t v : s) pinned += std::abs(static_cast<int>(v)) >= 32767;
         EXPECT_EQ(pinned, 0u);
@@ -277,6 +295,10 @@ TEST(SynthBuiltClips, LoopsJoinTheirEndToTheirStartWithoutAClick) {
             largestStep = std::max(largestStep, std::abs(step(i)));
             largestBend = std::max(largestBend, std::abs(step(i) - step(i - 1)));
         }
+        // The first play starts from rest too: the loop begins where the wave crosses zero.
+        EXPECT_LE(std::abs(s.front()), 64);
+        EXPECT_LE(std::abs(s.back()), 64);
+        EXPECT_TRUE((s.back() < 0) != (s.front() < 0) || s.back() == 0 || s.front() == 0);
         const double jump = std::abs(step(side - 1));
         const double bend = std::abs(step(side - 1) - step(side - 2));
         EXPECT_LT(jump, 0.05 * PeakOf(s));
