@@ -56,7 +56,8 @@ private:
     X(confettiAnimation) X(noneAnimation) X(ChooseGameModeTitle) X(questionsWord) X(classicTitle)      \
     X(originalTitle) X(timeBasedTitle) X(rulesText8) X(rulesText9) X(progressAnimationOff)             \
     X(progressAnimationOn) X(statsTitle) X(totalAnswered) X(answeredRight) X(answeredWrong)            \
-    X(rightPercent) X(gamesPlayed) X(gamesWon) X(totalMoneyWon) X(dailyPassed) X(level) X(levelUp)
+    X(rightPercent) X(gamesPlayed) X(gamesWon) X(totalMoneyWon) X(dailyPassed) X(level) X(levelUp)     \
+    X(timeUp)
 // clang-format on
 
 #define VANTARO_DICTIONARY_TEXTS(X) \
