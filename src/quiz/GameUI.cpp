@@ -391,10 +391,11 @@ void GameUI::GoMenu() {
 }
 
 void GameUI::Start() {
-    // The tutorial and the answer pop-up wake with the scene, so their labels take the
-    // dictionary when it loads; they start hidden.
+    // The tutorial, the answer pop-up and the time-up notice wake with the scene, so their
+    // labels take the dictionary when it loads; they start hidden.
     SetShown(tutorialWindow, false);
     SetShown(insurancePopup, false);
+    ShowTimeUp(false);
 }
 
 void GameUI::ShowTutorial(bool show) {

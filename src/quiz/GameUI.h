@@ -205,7 +205,7 @@ public:
     void ShowGame(bool multiplayer);  // opens the game screen, with the first-time tutorial or the daily notice
     void CanShowAnim();               // three seconds in: question entries animate and the chosen effect falls
     void GoMenu();                    // abandons the game and goes back to the menu
-    void Start() override;            // the tutorial and the confirmation pop-up start hidden
+    void Start() override;            // the tutorial, the confirmation pop-up and the time-up notice start hidden
     void ShowTutorial(bool show);     // closing the first-time tutorial starts the first question's clock
     void ShowDailyChallengeNotice(bool show);  // the daily challenge's rules
     void ShowMenuMoneyButtons(bool show);      // whether the menu, take-money and tutorial buttons take taps
