@@ -60,7 +60,7 @@ private:
 // Keys added since: new ones go at the end.
 #define VANTARO_DICTIONARY_TEXTS_4(X)                                                                   \
     X(achievementsTitle) X(settingsTitle) X(ladderLabel) X(takeLabel) X(watchVideoLabel) X(okLabel)    \
-    X(showSkinName) X(youHaveLabel) X(labelSeparator)
+    X(showSkinName) X(youHaveLabel) X(labelSeparator) X(timeUp)
 // clang-format on
 
 #define VANTARO_DICTIONARY_TEXTS(X) \

@@ -291,6 +291,7 @@ Routine GameLogic::AnswerTick() {
         uiScript->ShowInsurancePopup(false);
         uiScript->HighlightAnswer(0, 0);
         uiScript->ShowCheckAnswer(0, correctAnswer, false);
+        uiScript->ShowTimeUp(true);
     }
     wonMoney = savedMoney;
     decided_ = true;

@@ -153,6 +153,15 @@ VANTARO_COMPONENT(GameUI) {
     t.Field("multiplayerTimerText", &GameUI::multiplayerTimerText);
 
     t.Field("insurancePopup", &GameUI::insurancePopup);
+    t.Field("insuranceAnswerText", &GameUI::insuranceAnswerText);
+    t.Field("timeUpObj", &GameUI::timeUpObj);
+    t.Field("answerMarks", &GameUI::answerMarks);
+    t.Field("rightMark", &GameUI::rightMark);
+    t.Field("wrongMark", &GameUI::wrongMark);
+    t.Field("lifelinesGroup", &GameUI::lifelinesGroup);
+    t.Field("ladderRungBars", &GameUI::ladderRungBars);
+    t.Field("ladderRungNumbers", &GameUI::ladderRungNumbers);
+    t.Field("ladderRungPrizes", &GameUI::ladderRungPrizes);
 
     t.Field("menuUiScript", &GameUI::menuUiScript);
     t.Field("logicScript", &GameUI::logicScript);
@@ -186,6 +195,7 @@ VANTARO_COMPONENT(GameUI) {
     t.Op("ShowInsurancePopup", &GameUI::ShowInsurancePopup);
     t.Op("InsuranceClosed", &GameUI::InsuranceClosed);
     t.Op("SetScore", &GameUI::SetScore);
+    t.Op("ShowTimeUp", &GameUI::ShowTimeUp);
     t.Op("SetTimer", &GameUI::SetTimer);
     t.Op("SetUnlimitedTimer", &GameUI::SetUnlimitedTimer);
     t.Op("SetTimerStay", &GameUI::SetTimerStay);
@@ -194,6 +204,7 @@ VANTARO_COMPONENT(GameUI) {
     t.Op("ShowProgress", &GameUI::ShowProgress);
     t.Op("ShowMoneyProgress", &GameUI::ShowMoneyProgress);
     t.Op("SetDividers", &GameUI::SetDividers);
+    t.Op("ShowRungs", &GameUI::ShowRungs);
     t.Op("ContinueGame", &GameUI::ContinueGame);
     t.Op("HideProgress", &GameUI::HideProgress);
     t.Op("ShowMoneyAlert", &GameUI::ShowMoneyAlert);
@@ -255,6 +266,13 @@ std::string ReplaceMoney(std::string text, const std::string& money) {
 
 bool IsMode(const GameLogic* logic, const char* mode) { return logic && logic->gameMode == mode; }
 
+int RungCount(const GameLogic* logic) { return IsMode(logic, "original") ? 12 : 15; }
+
+bool IsSafeRung(const GameLogic* logic, int questNo) {
+    return IsMode(logic, "original") ? (questNo == 3 || questNo == 8 || questNo == 12)
+                                     : (questNo == 5 || questNo == 10 || questNo == 15);
+}
+
 }  // namespace
 
 // ---- helpers ------------------------------------------------------------------------
@@ -279,6 +297,20 @@ Animator* GameUI::AnswerAnimator(int answerNo) const {
     }
 }
 
+void GameUI::SetMark(int answerNo, const std::shared_ptr<Sprite>& mark) {
+    if (answerNo < 1 || answerNo > int(answerMarks.size())) return;
+    Image* image = answerMarks[size_t(answerNo - 1)];
+    if (!image) return;
+    if (mark) image->sprite = mark;
+    SetShown(image->gameObject, mark != nullptr);
+}
+
+void GameUI::SetLifelinesLive(bool live) {
+    if (!lifelinesGroup) return;
+    lifelinesGroup->interactable = live;
+    lifelinesGroup->alpha = live ? 1.0f : 0.4f;
+}
+
 std::string GameUI::Money(int amount) const { return MoneyFormatter::GetMoneyString(amount); }
 
 std::string GameUI::Dictionary(const std::string& key) const {
@@ -289,6 +321,7 @@ std::string GameUI::Dictionary(const std::string& key) const {
 
 void GameUI::ShowGame(bool multiplayer) {
     SetShown(likeHolder, false);
+    ShowTimeUp(false);
     if (!IsMode(logicScript, "daily")) {
         SetShown(dailyChallengeNotice, false);
         if (!PlayerPrefs::HasKey("tutorialShown")) {
@@ -341,6 +374,7 @@ void GameUI::GoMenu() {
 
     HideWin();
     HideEndGameButtons();
+    ShowTimeUp(false);
     ShowInsurancePopup(true);
     Trigger(gameAnimator, "Hide");
     for (int i = 1; i <= 4; ++i) Trigger(AnswerAnimator(i), "Stay");
@@ -358,10 +392,11 @@ void GameUI::GoMenu() {
 }
 
 void GameUI::Start() {
-    // The tutorial and the answer pop-up wake with the scene, so their labels take the
-    // dictionary when it loads; they start hidden.
+    // The tutorial, the answer pop-up and the time-up notice wake with the scene, so their
+    // labels take the dictionary when it loads; they start hidden.
     SetShown(tutorialWindow, false);
     SetShown(insurancePopup, false);
+    ShowTimeUp(false);
 }
 
 void GameUI::ShowTutorial(bool show) {
@@ -426,7 +461,11 @@ void GameUI::ActivateButtons(bool activate, int exceptBtnNo, bool activateStayAn
         button->pressedSprite = pressed;
         button->disabledSprite = normalButton;
         button->interactable = activate;
+        SetMark(i, nullptr);
     }
+    // Lifelines serve a fresh question only: not a locked answer, not the second try.
+    SetLifelinesLive(activate && exceptBtnNo == 0);
+    if (activate) ShowTimeUp(false);
     if (activateStayAnimation)
         for (int i = 1; i <= 4; ++i) Trigger(AnswerAnimator(i), "Stay");
 }
@@ -438,11 +477,25 @@ void GameUI::HighlightAnswer(int answerNo, int secondAnswer) {
 
 void GameUI::ShowCheckAnswer(int choosenAnswer, int rightAnswer, bool secondChance) {
     if (auto* right = AnswerButton(rightAnswer)) right->disabledSprite = winButton;
+    SetMark(rightAnswer, rightMark);
     if (choosenAnswer == rightAnswer) return;
     if (auto* chosen = AnswerButton(choosenAnswer)) chosen->disabledSprite = secondChance ? wrongButton : looseButton;
+    SetMark(choosenAnswer, wrongMark);
 }
 
-void GameUI::ShowInsurancePopup(bool show) { SetShown(insurancePopup, show); }
+void GameUI::ShowInsurancePopup(bool show) {
+    if (show && logicScript) {
+        static const char* letters[] = {"A", "B", "C", "D"};
+        const Text* answers[] = {answerAText, answerBText, answerCText, answerDText};
+        int chosen = logicScript->tempChoosenAnswer;
+        bool known = chosen >= 1 && chosen <= 4 && answers[chosen - 1];
+        SetText(insuranceAnswerText,
+                known ? std::string(letters[chosen - 1]) + " \u2013 " + answers[chosen - 1]->text : std::string());
+    }
+    SetShown(insurancePopup, show);
+}
+
+void GameUI::ShowTimeUp(bool show) { SetShown(timeUpObj, show); }
 
 void GameUI::InsuranceClosed() {
     ShowMenuMoneyButtons(true);
@@ -481,11 +534,7 @@ void GameUI::ShowTimer(bool multiplayer) {
     SetShown(gameIconObj, !timed);
 }
 
-void GameUI::ShowSafeIcon(int curQuestNo) {
-    bool safe = IsMode(logicScript, "original") ? (curQuestNo == 3 || curQuestNo == 8 || curQuestNo == 12)
-                                                : (curQuestNo == 5 || curQuestNo == 10 || curQuestNo == 15);
-    SetShown(safeIconObj, safe);
-}
+void GameUI::ShowSafeIcon(int curQuestNo) { SetShown(safeIconObj, IsSafeRung(logicScript, curQuestNo)); }
 
 // ---- prize ladder and take-money alert ----------------------------------------------
 
@@ -508,6 +557,7 @@ void GameUI::SetDividers(int curQuestNo, bool animated, bool /*multiplayer*/) {
     if (!logicScript) return;
     int prize = logicScript->GetMoneyForQuestion(curQuestNo);
     int safe = logicScript->GetSafeMoneyForQuestion(curQuestNo);
+    ShowRungs(curQuestNo);
     // A count-up still running from an earlier opening would overwrite the new amounts.
     if (moneyCountUp_) StopCoroutine(moneyCountUp_);
     if (safeCountUp_) StopCoroutine(safeCountUp_);
@@ -542,6 +592,27 @@ Routine GameUI::CountUp(Text* target, int prevAmount, int targetAmount) {
         co_await NextFrame{};
     }
     SetText(target, Money(targetAmount));
+}
+
+void GameUI::ShowRungs(int passedQuestNo) {
+    const Color plain{1, 1, 1, 1}, passed{0.54f, 0.61f, 0.78f, 1}, safe{0.23f, 0.85f, 0.42f, 1};
+    const Color lit{0.95f, 0.76f, 0.19f, 1}, onLit{0.08f, 0.13f, 0.42f, 1}, safeBar{0.23f, 0.85f, 0.42f, 0.16f};
+    int count = RungCount(logicScript);
+    int next = std::min(passedQuestNo + 1, count);
+    size_t rows = std::min({ladderRungBars.size(), ladderRungNumbers.size(), ladderRungPrizes.size()});
+    for (size_t row = 0; row < rows; ++row) {
+        int rung = count - int(row);
+        Image* bar = ladderRungBars[row];
+        if (bar) SetShown(bar->gameObject, rung >= 1);
+        if (rung < 1) continue;
+        bool isSafe = IsSafeRung(logicScript, rung);
+        Color text = rung == next ? onLit : isSafe ? safe : rung <= passedQuestNo ? passed : plain;
+        if (bar) bar->color = rung == next ? lit : isSafe ? safeBar : Color{0, 0, 0, 0};
+        for (Text* t : {ladderRungNumbers[row], ladderRungPrizes[row]})
+            if (t) t->color = text;
+        SetText(ladderRungNumbers[row], std::to_string(rung));
+        SetText(ladderRungPrizes[row], logicScript ? Money(logicScript->GetMoneyForQuestion(rung)) : std::string());
+    }
 }
 
 void GameUI::ShowMoneyProgress() {

@@ -5,6 +5,7 @@
 // decides; this screen only shows.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/engine/Assets.h"
 #include "platform/engine/Object.h"
@@ -65,6 +66,10 @@ public:
     std::shared_ptr<Sprite> winButton;
     std::shared_ptr<Sprite> looseButton;
     std::shared_ptr<Sprite> wrongButton;
+    // A tick or a cross beside the verdict's colour, so it reads without telling colours apart
+    std::vector<Image*> answerMarks;  // one per answer, A to D
+    std::shared_ptr<Sprite> rightMark;
+    std::shared_ptr<Sprite> wrongMark;
 
     // Lifeline buttons
     Button* zalButton = nullptr;
@@ -80,6 +85,7 @@ public:
     std::shared_ptr<Sprite> replaceQuestionSprite;
     std::shared_ptr<Sprite> freezeTimerSprite;
     GameObject* secondChanceImage = nullptr;
+    CanvasGroup* lifelinesGroup = nullptr;  // faded and locked while no question waits for an answer
 
     // Screen and top controls
     Animator* gameAnimator = nullptr;
@@ -133,6 +139,10 @@ public:
     Text* safeMoneyText = nullptr;
     GameObject* continueButton = nullptr;
     GameObject* takeMoneyButton = nullptr;
+    // The rungs, top row first; a mode of 12 questions leaves the bottom rows empty
+    std::vector<Image*> ladderRungBars;
+    std::vector<Text*> ladderRungNumbers;
+    std::vector<Text*> ladderRungPrizes;
 
     // Call window
     Animator* callAnimator = nullptr;
@@ -168,6 +178,8 @@ public:
 
     // Answer confirmation
     GameObject* insurancePopup = nullptr;
+    Text* insuranceAnswerText = nullptr;  // the answer being confirmed, which the pop-up's dim hides
+    GameObject* timeUpObj = nullptr;      // the time-up notice over the question
 
     // Collaborators
     MenuUI* menuUiScript = nullptr;
@@ -194,7 +206,7 @@ public:
     void ShowGame(bool multiplayer);  // opens the game screen, with the first-time tutorial or the daily notice
     void CanShowAnim();               // three seconds in: question entries animate and the chosen effect falls
     void GoMenu();                    // abandons the game and goes back to the menu
-    void Start() override;            // the tutorial and the confirmation pop-up start hidden
+    void Start() override;            // the tutorial, the confirmation pop-up and the time-up notice start hidden
     void ShowTutorial(bool show);     // closing the first-time tutorial starts the first question's clock
     void ShowDailyChallengeNotice(bool show);  // the daily challenge's rules
     void ShowMenuMoneyButtons(bool show);      // whether the menu, take-money, tutorial and ladder buttons take taps
@@ -210,6 +222,7 @@ public:
     void ShowInsurancePopup(bool show);  // "is that your final answer?" when confirmation is on
     void InsuranceClosed();              // the player said no: answers and controls take taps again
     void SetScore(int score);            // the prize shown at the top
+    void ShowTimeUp(bool show);          // says the clock ran out, before the end controls
 
     // Timer
     void SetTimer(int seconds, int allSeconds);  // seconds left, and the ring's share of the whole
@@ -222,6 +235,7 @@ public:
     void ShowProgress(bool animated, bool questionAnswered, bool multiplayer);  // the ladder after a right answer
     void ShowMoneyProgress();  // the ladder window from its button, mid-question
     void SetDividers(int curQuestNo, bool animated, bool multiplayer);  // prize and safe amount, counted up if animated
+    void ShowRungs(int passedQuestNo);   // the prize of every rung, the next one lit, the safe ones apart
     void ContinueGame();                 // the ladder's continue button: on to the next question
     void HideProgress();                 // closes the ladder window if it is open
     void ShowMoneyAlert(int moneyTake);  // "do you want to take … and end the game?"
@@ -264,6 +278,8 @@ private:
     Routine ShowSageOnAnswerButton(int correctAnswer);
     Routine ButtonsTick();
     Button* AnswerButton(int answerNo) const;
+    void SetMark(int answerNo, const std::shared_ptr<Sprite>& mark);  // no mark when null
+    void SetLifelinesLive(bool live);
     Animator* AnswerAnimator(int answerNo) const;
     std::string Money(int amount) const;
     std::string Dictionary(const std::string& key) const;

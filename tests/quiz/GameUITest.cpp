@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,13 @@ protected:
         return out;
     }
     std::string Money(int amount) { return MoneyFormatter::GetMoneyString(amount); }
+    // The mark beside each answer's colour: "right", "wrong" or "-" for none.
+    std::vector<std::string> Marks() {
+        std::vector<std::string> out;
+        for (Image* m : ui->answerMarks)
+            out.push_back(!m->gameObject->activeSelf() ? "-" : m->sprite == ui->rightMark ? "right" : "wrong");
+        return out;
+    }
 
     TestWorld tw;
     GameUI* ui = nullptr;
@@ -385,6 +395,111 @@ TEST_F(GameUITest, GoingToTheMenuLeavesTheMatchAndResetsTheScreen) {
     for (auto* a : animators) EXPECT_EQ(a->TakeReceivedTriggers(), std::vector<std::string>{"Stay"});
     EXPECT_EQ(ui->alertAnimator->TakeReceivedTriggers(), std::vector<std::string>{"Hide"});
     EXPECT_TRUE(ui->menuButton->interactable);
+}
+
+TEST_F(GameUITest, TheVerdictCarriesATickAndACrossBesideItsColours) {
+    ASSERT_EQ(ui->answerMarks.size(), 4u);
+    ui->rightMark = Picture("tick");
+    ui->wrongMark = Picture("cross");
+    using Row = std::vector<std::string>;
+    ui->ActivateButtons(true, 0, true);
+    ui->HighlightAnswer(2, 0);
+    EXPECT_EQ(Marks(), (Row{"-", "-", "-", "-"})) << "no verdict while the answer is checked";
+    ui->ShowCheckAnswer(2, 3, false);
+    EXPECT_EQ(Marks(), (Row{"-", "wrong", "right", "-"}));
+    ui->ActivateButtons(true, 0, true);  // the next question
+    EXPECT_EQ(Marks(), (Row{"-", "-", "-", "-"}));
+    ui->HighlightAnswer(4, 0);
+    ui->ShowCheckAnswer(4, 4, false);
+    EXPECT_EQ(Marks(), (Row{"-", "-", "-", "right"}));
+
+    // A second try keeps the cross on the ruled-out answer only.
+    ui->ActivateButtons(true, 0, true);
+    ui->HighlightAnswer(1, 0);
+    ui->ShowCheckAnswer(1, 3, true);
+    ui->ActivateButtons(true, 1, false);
+    EXPECT_EQ(Marks(), (Row{"wrong", "-", "-", "-"}));
+}
+
+TEST_F(GameUITest, LifelinesLookAndActLockedFromTheTapUntilAFreshQuestion) {
+    CanvasGroup* lifelines = ui->lifelinesGroup;
+    ASSERT_TRUE(lifelines);
+    auto live = [&] { return lifelines->interactable && lifelines->alpha == 1.0f; };
+    ui->ActivateButtons(true, 0, true);
+    EXPECT_TRUE(live());
+    ui->HighlightAnswer(2, 0);
+    EXPECT_FALSE(lifelines->interactable);
+    EXPECT_LT(lifelines->alpha, 0.5f);
+    ui->ShowMenuMoneyButtons(false);
+    ui->InsuranceClosed();  // the player took the answer back
+    EXPECT_TRUE(live());
+    ui->HighlightAnswer(2, 0);
+    ui->ShowCheckAnswer(2, 3, true);
+    ui->ActivateButtons(true, 2, false);  // the second try takes no lifeline
+    EXPECT_FALSE(live());
+    ui->ShowEndGameButton(false);
+    ui->ShowWin(true, 0, false, false);
+    EXPECT_FALSE(live()) << "after the game ends";
+    ui->ActivateButtons(true, 0, true);
+    EXPECT_TRUE(live());
+}
+
+TEST_F(GameUITest, TheConfirmationShowsTheAnswerBeingConfirmed) {
+    ui->ShowQuestion("Which ocean?", "Atlantic", "Indian", "Arctic", "Pacific");
+    ASSERT_TRUE(ui->insuranceAnswerText);
+    logic->tempChoosenAnswer = 3;
+    ui->ShowInsurancePopup(true);
+    EXPECT_TRUE(ui->insurancePopup->activeSelf());
+    EXPECT_EQ(ui->insuranceAnswerText->text, "C \u2013 Arctic");
+    logic->tempChoosenAnswer = 0;  // nothing chosen: nothing named
+    ui->ShowInsurancePopup(true);
+    EXPECT_EQ(ui->insuranceAnswerText->text, "");
+}
+
+TEST_F(GameUITest, TheLadderListsEveryRungWithTheNextOneLitAndTheSafeOnesApart) {
+    ASSERT_EQ(ui->ladderRungPrizes.size(), 15u);
+    struct Case {
+        const char* mode;
+        int passed;
+        int rungs, next;
+        std::vector<int> safe;
+    };
+    const Case cases[] = {{"classic", 6, 15, 7, {5, 10, 15}},
+                          {"classic", 0, 15, 1, {5, 10, 15}},
+                          {"original", 8, 12, 9, {3, 8, 12}},
+                          {"original", 12, 12, 12, {3, 8, 12}}};
+    for (const Case& c : cases) {
+        logic->gameMode = c.mode;
+        logic->passedQuestion = c.passed;
+        ui->SetDividers(c.passed, false, false);
+        SCOPED_TRACE(std::string(c.mode) + " after " + std::to_string(c.passed));
+        std::map<std::string, int> looks;  // text colour and bar colour → rungs that show them
+        for (size_t row = 0; row < 15; ++row) {
+            int rung = c.rungs - int(row);
+            Image* bar = ui->ladderRungBars[row];
+            ASSERT_EQ(bar->gameObject->activeSelf(), rung >= 1) << "row " << row;
+            if (rung < 1) continue;
+            EXPECT_EQ(ui->ladderRungNumbers[row]->text, std::to_string(rung));
+            EXPECT_EQ(ui->ladderRungPrizes[row]->text, Money(logic->GetMoneyForQuestion(rung)));
+            bool safe = std::find(c.safe.begin(), c.safe.end(), rung) != c.safe.end();
+            const char* kind = rung == c.next ? "next" : safe ? "safe" : rung <= c.passed ? "won" : "ahead";
+            Color t = ui->ladderRungPrizes[row]->color, b = bar->color;
+            char look[128];
+            std::snprintf(look, sizeof look, "%s %.2f %.2f %.2f %.2f %.2f %.2f %.2f", kind, double(t.r), double(t.g),
+                          double(t.b), double(b.r), double(b.g), double(b.b), double(b.a));
+            ++looks[look];
+        }
+        // Each kind has one look, and the kinds look different from one another.
+        std::map<std::string, std::string> kindLook, lookKind;
+        for (auto& [look, n] : looks) {
+            std::string kind = look.substr(0, look.find(' ')), colours = look.substr(look.find(' ') + 1);
+            EXPECT_FALSE(kindLook.count(kind)) << kind << " has two looks";
+            EXPECT_FALSE(lookKind.count(colours)) << kind << " looks like " << lookKind[colours];
+            kindLook[kind] = colours;
+            lookKind[colours] = kind;
+        }
+        EXPECT_TRUE(kindLook.count("next"));
+    }
 }
 
 }  // namespace

@@ -65,16 +65,16 @@ TEST_P(TutorialPagesTest, NextAndBackTurnThroughAllNineRulesTexts) {
     const char* code = GetParam();
     Load(code);
     const Json dictionary = Dictionary(code);
-    EXPECT_FALSE(Shown("Back"));
+    EXPECT_FALSE(Shown("Previous"));
     for (int page = 1; page <= 9; ++page) {
         SCOPED_TRACE(page);
         EXPECT_EQ(TextOf("Rules"), dictionary["rulesText" + std::to_string(page)]);
         EXPECT_EQ(TextOf("Counter"), std::to_string(page) + " / 9");
         EXPECT_EQ(Shown("Next"), page < 9);
-        EXPECT_EQ(Shown("Back"), page > 1);
+        EXPECT_EQ(Shown("Previous"), page > 1);
         if (page < 9) Click("Next");
     }
-    Click("Back");
+    Click("Previous");
     EXPECT_EQ(TextOf("Rules"), dictionary["rulesText8"]);
 
     // Closed and opened again from the game screen, the tutorial starts from its first page.

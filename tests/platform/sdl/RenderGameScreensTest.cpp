@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/ads/AdsFake.h"
+#include "platform/engine/Animator.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/EnginePaths.h"
 #include "platform/gameservices/GameServicesFake.h"
@@ -116,6 +117,63 @@ struct GameScreens : RenderFixture {
         std::string error;
         EXPECT_TRUE(RenderToPng(VANTARO_BUILD_DIR "/screenshots/render/" + name + ".png", 1080, 1920, error)) << error;
     }
+
+    // Opens a window as its controller does: by its animator, or by activating it.
+    void OpenWindow(GameObject* window, bool open) {
+        if (auto* animator = window->GetComponent<Animator>()) animator->SetTrigger(open ? "Show" : "Hidden");
+        else window->SetActive(open);
+        w.Seconds(0.5);
+    }
+
+    // What changes on the screen when everything behind a window changes: its texts go and the
+    // background turns red. Pixels inside the panel that change, and the largest change elsewhere.
+    struct Seen {
+        int insidePanel = 0;
+        int mostElsewhere = 0;
+    };
+    Seen ThroughWindow(GameObject* window, Rect panel) {
+        auto under = [&](const GameObject* o) {
+            for (; o; o = o->parent())
+                if (o == window) return true;
+            return false;
+        };
+        Frame();
+        auto before = Pixels();
+        std::vector<Text*> hidden;
+        for (Text* t : w->FindObjectsOfType<Text>())
+            if (t->enabled() && !under(t->gameObject)) {
+                t->setEnabled(false);
+                hidden.push_back(t);
+            }
+        std::vector<std::pair<Image*, Color>> backgrounds;
+        for (const char* path : {"Canvas/Menu", "Canvas/Game"}) {
+            Image* image = w->Find(path)->GetComponent<Image>();
+            backgrounds.emplace_back(image, image->color);
+            image->color = Color{1, 0.1f, 0.1f, 1};
+        }
+        Frame();
+        auto after = Pixels();
+        for (Text* t : hidden) t->setEnabled(true);
+        for (auto& [image, colour] : backgrounds) image->color = colour;
+
+        Seen seen;
+        float scale = float(surface->w) / 1080.f;
+        int stride = surface->pitch / 4;
+        for (int y = 0; y < surface->h; ++y)
+            for (int x = 0; x < surface->w; ++x) {
+                Uint32 a = before[size_t(y) * size_t(stride) + size_t(x)],
+                       b = after[size_t(y) * size_t(stride) + size_t(x)];
+                int most = 0;
+                for (int shift : {0, 8, 16})
+                    most = std::max(most, std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)));
+                Vector2 p{float(x) / scale, float(y) / scale};
+                bool inside =
+                    p.x >= panel.x && p.x < panel.x + panel.width && p.y >= panel.y && p.y < panel.y + panel.height;
+                if (inside) seen.insidePanel += most > 0;
+                else seen.mostElsewhere = std::max(seen.mostElsewhere, most);
+            }
+        return seen;
+    }
 };
 }  // namespace
 
@@ -210,4 +268,76 @@ TEST_F(GameScreens, PicturesOfTheMainMomentsAreKeptForReview) {
     Shot("05_end");
     for (const char* name : {"01_question", "02_audience", "03_call", "04_ladder", "05_end"})
         EXPECT_TRUE(fs::exists(VANTARO_BUILD_DIR "/screenshots/render/" + std::string(name) + ".png")) << name;
+}
+
+// Every window is an opaque panel over one dim: nothing behind the panel shows through, and what
+// lies around it is dimmed past reading. Each window's picture is kept for review.
+TEST_F(GameScreens, EveryWindowHidesWhatIsBehindItsPanelAndDimsTheRest) {
+    struct Case {
+        const char* window;
+        const char* panel;
+    };
+    const Case overMenu[] = {
+        {"Canvas/Menu/Modes", "Back"},
+        {"Canvas/Menu/Settings", "Back"},
+        {"Canvas/Menu/NoAttempts", "Back"},
+        {"Canvas/Menu/Languages", "Back"},
+        {"Canvas/Menu/BadLocaleWindow", "Back"},
+        {"Canvas/Menu/SuggestWindow", "Back"},
+        {"Canvas/Menu/DailyReward", "Back"},
+        {"Canvas/Menu/Skins", "Back"},
+        {"Canvas/Menu/RateUs", "Back"},
+        {"Canvas/Stats", "Back"},
+        {"Canvas/GCAlert", "Back"},
+    };
+    const Case overGame[] = {
+        {"Canvas/Game/Tutorial", "Back"},
+        {"Canvas/Game/DailyNotice", "Back"},
+        {"Canvas/Game/InsurancePopup", "Box"},
+        {"Canvas/Ladder", "ProgressRect"},
+        {"Canvas/TakeMoney", "Back"},
+        {"Canvas/Call", "Back"},
+        {"Canvas/Zal", "Back"},
+        {"Canvas/EndWindow", "Back"},
+        {"Canvas/BadQuestion", "Back"},
+        {"Canvas/LevelUp", "Back"},
+        {"Canvas/Stats", "Back"},
+        {"Canvas/GCAlert", "Back"},
+    };
+    fs::create_directories(VANTARO_BUILD_DIR "/screenshots/windows");
+    auto check = [&](const Case& c, const std::string& over) {
+        GameObject* window = w->Find(c.window);
+        ASSERT_TRUE(window) << c.window;
+        OpenWindow(window, true);
+        GameObject* panel = w->Find(std::string(c.window) + "/" + c.panel);
+        ASSERT_TRUE(panel && panel->activeInHierarchy()) << c.window;
+        std::string name = over + "_" + window->name;
+        std::string error;
+        EXPECT_TRUE(RenderToPng(VANTARO_BUILD_DIR "/screenshots/windows/" + name + ".png", 540, 960, error)) << error;
+        // The rounded corners and the border are left out.
+        Rect r = panel->WorldRect();
+        Seen seen = ThroughWindow(window, {r.x + 90, r.y + 90, r.width - 180, r.height - 180});
+        EXPECT_EQ(seen.insidePanel, 0) << name << ": the panel lets what is behind it through";
+        EXPECT_LE(seen.mostElsewhere, 24) << name << ": the screen around the panel is not dimmed enough";
+        OpenWindow(window, false);
+    };
+    for (const Case& c : overMenu) check(c, "menu");
+    Start("classic");
+    for (const Case& c : overGame) check(c, "game");
+}
+
+TEST_F(GameScreens, RunningOutOfTimeSaysSoBeforeTheEndControls) {
+    Start("time");
+    GameObject* notice = w->Find("Canvas/Game/TimeUp");
+    ASSERT_TRUE(notice);
+    EXPECT_FALSE(notice->activeInHierarchy());
+    w.Seconds(61);
+    ASSERT_TRUE(notice->activeInHierarchy());
+    EXPECT_EQ(w->Find("Canvas/Game/TimeUp/timeUp")->GetComponent<Text>()->text, "Time's up!");
+    Shot("06_time_up");
+    Click("Canvas/Game/EndControls/EndGame");
+    w.Seconds(2);
+    Click("Canvas/EndWindow/Replay");
+    w.Seconds(2);
+    EXPECT_FALSE(notice->activeInHierarchy()) << "a new game starts without it";
 }
