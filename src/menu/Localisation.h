@@ -56,7 +56,9 @@ private:
     X(confettiAnimation) X(noneAnimation) X(ChooseGameModeTitle) X(questionsWord) X(classicTitle)      \
     X(originalTitle) X(timeBasedTitle) X(rulesText8) X(rulesText9) X(progressAnimationOff)             \
     X(progressAnimationOn) X(statsTitle) X(totalAnswered) X(answeredRight) X(answeredWrong)            \
-    X(rightPercent) X(gamesPlayed) X(gamesWon) X(totalMoneyWon) X(dailyPassed) X(level) X(levelUp)
+    X(rightPercent) X(gamesPlayed) X(gamesWon) X(totalMoneyWon) X(dailyPassed) X(level) X(levelUp)      \
+    X(saveDiskFull) X(saveReadOnly) X(saveFailed) X(progressNotKept) X(progressRepaired)               \
+    X(progressRepairedWithLoss) X(progressLocked)
 // clang-format on
 
 #define VANTARO_DICTIONARY_TEXTS(X) \
@@ -73,7 +75,7 @@ struct LocaliseJSON {
     VANTARO_DICTIONARY_TEXTS_3(VANTARO_TEXT_FIELD)
 #undef VANTARO_TEXT_FIELD
 
-    // Every key of the record in declaration order (112, the two lists included).
+    // Every key of the record in declaration order (119, the two lists included).
     static const std::vector<std::string>& Keys();
     // The text field of a key; null for a list key or a key the record does not have.
     const std::string* Find(std::string_view key) const;

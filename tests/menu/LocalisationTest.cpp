@@ -146,14 +146,14 @@ TEST(LocaliseJSONTest, MembersAreMappedByNameAndAnythingElseIsLeftEmpty) {
     EXPECT_EQ(l.Find("quotes"), nullptr);
 
     const auto& keys = LocaliseJSON::Keys();
-    ASSERT_EQ(keys.size(), 112u);
+    ASSERT_EQ(keys.size(), 119u);
     EXPECT_EQ(keys.front(), "newGame");
     EXPECT_EQ(keys[5], "answerThink");
     EXPECT_EQ(keys[56], "quotes");
-    EXPECT_EQ(keys.back(), "levelUp");
+    EXPECT_EQ(keys.back(), "progressLocked");
     // Written back, the record gives every key once.
     Json back = l;
-    EXPECT_EQ(back.size(), 112u);
+    EXPECT_EQ(back.size(), 119u);
     EXPECT_EQ(back["newGame"], "Play");
 }
 
