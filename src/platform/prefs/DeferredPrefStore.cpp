@@ -2,9 +2,14 @@
 
 #include "platform/engine/Debug.h"
 
-DeferredPrefStore::DeferredPrefStore(std::string path, PrefEntries entries, PrefWriteFault fault)
+DeferredPrefStore::DeferredPrefStore(std::string path, PrefEntries entries, PrefWriteFault fault, bool allChanged)
     : path_(std::move(path)), memory_(std::move(entries)), fault_(std::move(fault)),
-      lastTry_(std::chrono::steady_clock::now()) {}
+      lastTry_(std::chrono::steady_clock::now()) {
+    if (!allChanged) return;
+    for (auto& [k, v] : memory_.entries().plain) changedPlain_.insert(k);
+    for (auto& [k, v] : memory_.entries().sealed) changedSealed_.insert(k);
+    for (auto& [k, v] : memory_.entries().meta) changedMeta_.insert(k);
+}
 
 const PlainValue* DeferredPrefStore::FindPlain(std::string_view key) const {
     return disk_ ? disk_->FindPlain(key) : memory_.FindPlain(key);

@@ -11,8 +11,9 @@
 
 class DeferredPrefStore final : public PrefStore {
 public:
-    // entries: what could be read of the file; fault: why it could not be opened.
-    DeferredPrefStore(std::string path, PrefEntries entries, PrefWriteFault fault);
+    // entries: what could be read of the file; fault: why it could not be opened. allChanged:
+    // the entries are not in the file (salvaged from a damaged one), so all of them go into it.
+    DeferredPrefStore(std::string path, PrefEntries entries, PrefWriteFault fault, bool allChanged = false);
 
     const PlainValue* FindPlain(std::string_view key) const override;
     const std::string* FindSealed(std::string_view keyDigest) const override;

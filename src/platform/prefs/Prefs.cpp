@@ -51,12 +51,15 @@ std::unique_ptr<PrefStore> OpenStore(const std::string& path, PrefsReport& repor
 
     PrefEntries salvaged;
     bool complete = true;
+    bool allChanged = false;  // salvaged rows that only memory holds now
     std::error_code ec;
     if (failure == SqlitePrefStore::OpenFailure::Damaged) {
         std::string moveError;
         std::string aside = MoveAside(path, "damaged", moveError, kDatabaseFiles);
-        salvaged = SqlitePrefStore::Salvage(aside.empty() ? path : aside, complete);
         report.damagedAside = aside.empty() ? path : aside;
+        std::string freshError;
+        if (!aside.empty()) store = SqlitePrefStore::Open(path, freshError, failure);
+        salvaged = SqlitePrefStore::Salvage(report.damagedAside, complete);
         report.recovered = salvaged.size();
         report.lostSome = !complete;
         Debug::LogError("prefs: " + path + " is damaged (" + error + "); " +
@@ -65,15 +68,12 @@ std::unique_ptr<PrefStore> OpenStore(const std::string& path, PrefsReport& repor
                         std::to_string(salvaged.sealed.size()) + " encrypted and " +
                         std::to_string(salvaged.meta.size()) + " store entries" +
                         (complete ? ", all it held" : "; the rest could not be read and is lost"));
-        if (!aside.empty()) {
-            std::string freshError;
-            store = SqlitePrefStore::Open(path, freshError, failure);
-            if (store) {
-                store->Import(std::move(salvaged));
-                return store;
-            }
-            error = freshError;
+        if (store) {
+            store->Import(std::move(salvaged));
+            return store;
         }
+        allChanged = true;
+        error = aside.empty() ? moveError : freshError;
     } else if (fs::exists(path, ec)) {
         salvaged = SqlitePrefStore::Salvage(path, complete);
     }
@@ -81,7 +81,7 @@ std::unique_ptr<PrefStore> OpenStore(const std::string& path, PrefsReport& repor
         Debug::LogError("prefs: cannot write " + path + ": " + error + "; read " + std::to_string(salvaged.size()) +
                         " entries of it; this session's entries are held in memory until the disk has room");
         return std::make_unique<DeferredPrefStore>(path, std::move(salvaged),
-                                                   PrefWriteFault{PrefWriteFault::Kind::DiskFull, error});
+                                                   PrefWriteFault{PrefWriteFault::Kind::DiskFull, error}, allChanged);
     }
     report.inMemory = true;
     report.inMemoryReason = error;

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -76,7 +77,8 @@ std::unique_ptr<SqlitePrefStore> SqlitePrefStore::Open(const std::string& path, 
     // SQLite takes an empty file for a new database: one that was cut to nothing, perhaps
     // with its log beside it, would start a new player in silence.
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && st.st_size == 0) {
+    const bool fresh = ::stat(path.c_str(), &st) != 0;
+    if (!fresh && st.st_size == 0) {
         error = "the file is empty";
         failure = OpenFailure::Damaged;
         return nullptr;
@@ -102,7 +104,10 @@ std::unique_ptr<SqlitePrefStore> SqlitePrefStore::Open(const std::string& path, 
     sqlite3_busy_timeout(db, 250);
     // NORMAL: a commit is on disk for the operating system at once, and synced at the
     // checkpoint that Save runs.
-    const char* setup = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
+    // A new file holds nothing to lose while it turns to WAL, so that step skips the syncs
+    // a rollback journal would make.
+    const char* setup = fresh ? "PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                              : "PRAGMA synchronous=NORMAL; PRAGMA journal_mode=WAL;";
     char* message = nullptr;
     if ((rc = sqlite3_exec(db, setup, nullptr, nullptr, &message)) != SQLITE_OK ||
         (rc = sqlite3_exec(db, kSchema, nullptr, nullptr, &message)) != SQLITE_OK) {
@@ -322,20 +327,49 @@ bool SqlitePrefStore::PutMeta(std::string_view name, std::string value) {
     return Flush();
 }
 
+namespace {
+template <class V>
+std::vector<const std::string*> SortedKeys(const PrefEntries::Table<V>& table) {
+    std::vector<const std::string*> keys;
+    keys.reserve(table.size());
+    for (auto& [k, v] : table) keys.push_back(&k);
+    // In key order, each insert lands beside the last one in the table's tree.
+    std::sort(keys.begin(), keys.end(), [](auto* a, auto* b) { return *a < *b; });
+    return keys;
+}
+template <class V>
+void Merge(PrefEntries::Table<V>& into, PrefEntries::Table<V>& from) {
+    if (into.empty()) into.swap(from);
+    else
+        for (auto& [k, v] : from) into.insert_or_assign(k, std::move(v));
+}
+}  // namespace
+
 bool SqlitePrefStore::Import(PrefEntries entries) {
-    for (auto& [k, v] : entries.plain) {
-        heldPlain_.insert(k);
-        PrefEntries::Put(entries_.plain, k, std::move(v));
-    }
-    for (auto& [k, v] : entries.sealed) {
-        heldSealed_.insert(k);
-        PrefEntries::Put(entries_.sealed, k, std::move(v));
-    }
-    for (auto& [k, v] : entries.meta) {
-        heldMeta_.insert(k);
-        PrefEntries::Put(entries_.meta, k, std::move(v));
-    }
-    return Flush();
+    // A few hundred thousand bytes of salvaged rows: one transaction, in key order, straight
+    // from the memory copy.
+    Merge(entries_.plain, entries.plain);
+    Merge(entries_.sealed, entries.sealed);
+    Merge(entries_.meta, entries.meta);
+    auto plain = SortedKeys(entries_.plain);
+    auto sealed = SortedKeys(entries_.sealed);
+    auto meta = SortedKeys(entries_.meta);
+    int rc = heldWrites() == 0 ? sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) : SQLITE_BUSY;
+    for (size_t i = 0; rc == SQLITE_OK && i < plain.size(); ++i)
+        if (int r = WritePlain(*plain[i]); r != SQLITE_DONE) rc = r;
+    for (size_t i = 0; rc == SQLITE_OK && i < sealed.size(); ++i)
+        if (int r = WriteSealed(*sealed[i]); r != SQLITE_DONE) rc = r;
+    for (size_t i = 0; rc == SQLITE_OK && i < meta.size(); ++i)
+        if (int r = WriteMeta(*meta[i]); r != SQLITE_DONE) rc = r;
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return true;
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    // Held like any refused write, and retried with the next one.
+    for (auto* k : plain) heldPlain_.insert(*k);
+    for (auto* k : sealed) heldSealed_.insert(*k);
+    for (auto* k : meta) heldMeta_.insert(*k);
+    NoteFault(rc);
+    return false;
 }
 
 bool SqlitePrefStore::Save() {
