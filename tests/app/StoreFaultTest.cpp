@@ -44,6 +44,7 @@ public:
             ::close(in[1]);
             ::close(out[0]);
             std::vector<char*> args;
+            args.reserve(argv.size() + 1);
             for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
             args.push_back(nullptr);
             ::execvp(args[0], args.data());
@@ -228,6 +229,12 @@ TEST_P(StoreFaultTest, NothingAnsweredOkIsLostAndThePlayerIsToldWhatIs) {
     ASSERT_TRUE(run.Send("tick 0.1").value("ok", false));
     std::string log = startLog + run.Log();
     EXPECT_NE(log.find(c.logSays), std::string::npos) << log;
+    // One line says why writes fail, not one per write.
+    size_t faultLines = 0;
+    for (size_t at = log.find("prefs: cannot write"); at != std::string::npos;
+         at = log.find("prefs: cannot write", at + 1))
+        ++faultLines;
+    EXPECT_LE(faultLines, 1u) << log;
     Json shown = run.Send("active Canvas/SaveNotice/Panel");
     Json text = run.Send("text Canvas/SaveNotice/Panel/Label");
     EXPECT_EQ(shown.value("value", false), std::string(c.noticeKey) != "") << text.dump();

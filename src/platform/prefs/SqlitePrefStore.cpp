@@ -184,10 +184,15 @@ PrefEntries SqlitePrefStore::Salvage(const std::string& path, bool& complete) {
 }
 
 SqlitePrefStore::~SqlitePrefStore() {
-    if (db_ && !fault_ && heldWrites() > 0) Flush();
-    if (heldWrites() > 0)
-        Debug::LogError("prefs: " + std::to_string(heldWrites()) + " entries could not be written to " + path_ +
-                        " and are lost: " + fault_.reason);
+    // A last try for held entries, and a line for those it cannot write; building that line
+    // may throw (out of memory), which a destructor must not pass on.
+    try {
+        if (db_ && heldWrites() > 0) Flush();
+        if (heldWrites() > 0)
+            Debug::LogError("prefs: " + std::to_string(heldWrites()) + " entries could not be written to " + path_ +
+                            " and are lost: " + fault_.reason);
+    } catch (...) {
+    }
     sqlite3_finalize(putPlain_);
     sqlite3_finalize(putSealed_);
     sqlite3_finalize(putMeta_);
@@ -378,10 +383,14 @@ bool SqlitePrefStore::Save() {
     int logFrames = 0, copied = 0;
     int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_FULL, &logFrames, &copied);
     if (rc != SQLITE_OK || copied < logFrames) {
-        Debug::LogError(std::string("prefs: could not save: ") +
-                        (rc != SQLITE_OK ? sqlite3_errmsg(db_) : "another process holds the file"));
+        // The commits are safe in the log meanwhile; one line until a save succeeds again.
+        if (!saveFailing_)
+            Debug::LogError(std::string("prefs: could not save: ") +
+                            (rc != SQLITE_OK ? sqlite3_errmsg(db_) : "another process holds the file"));
+        saveFailing_ = true;
         return false;
     }
+    saveFailing_ = false;
     return true;
 }
 

@@ -73,4 +73,5 @@ private:
     // Entries changed in memory that the disk has not taken yet.
     std::set<std::string, std::less<>> heldPlain_, heldSealed_, heldMeta_;
     PrefWriteFault fault_;
+    bool saveFailing_ = false;
 };
