@@ -227,24 +227,30 @@ int SqlitePrefStore::Step(sqlite3_stmt* statement) {
     return rc;
 }
 
-int SqlitePrefStore::WritePlain(const std::string& key) {
+int SqlitePrefStore::WritePlain(std::string_view key) {
     const PlainValue* value = FindPlain(key);
-    if (!value) return SQLITE_DONE;
+    return value ? WritePlain(key, *value) : SQLITE_DONE;
+}
+
+int SqlitePrefStore::WritePlain(std::string_view key, const PlainValue& value) {
     // Key names come from content and are only ever bound, never spliced into the SQL.
     sqlite3_bind_text(putPlain_, 1, key.data(), int(key.size()), SQLITE_STATIC);
-    if (auto* i = std::get_if<int32_t>(value)) sqlite3_bind_int(putPlain_, 2, *i);
+    if (auto* i = std::get_if<int32_t>(&value)) sqlite3_bind_int(putPlain_, 2, *i);
     else {
-        const auto& s = std::get<std::string>(*value);
+        const auto& s = std::get<std::string>(value);
         sqlite3_bind_text(putPlain_, 2, s.data(), int(s.size()), SQLITE_STATIC);
     }
     return Step(putPlain_);
 }
 
-int SqlitePrefStore::WriteSealed(const std::string& key) {
+int SqlitePrefStore::WriteSealed(std::string_view key) {
     const std::string* value = FindSealed(key);
-    if (!value) return SQLITE_DONE;
+    return value ? WriteSealed(key, *value) : SQLITE_DONE;
+}
+
+int SqlitePrefStore::WriteSealed(std::string_view key, std::string_view value) {
     sqlite3_bind_blob(putSealed_, 1, key.data(), int(key.size()), SQLITE_STATIC);
-    sqlite3_bind_blob(putSealed_, 2, value->data(), int(value->size()), SQLITE_STATIC);
+    sqlite3_bind_blob(putSealed_, 2, value.data(), int(value.size()), SQLITE_STATIC);
     return Step(putSealed_);
 }
 
@@ -277,6 +283,7 @@ void SqlitePrefStore::NoteFault(int rc) {
 // The end of a write: on success everything held has reached the disk.
 bool SqlitePrefStore::Settle(int rc) {
     if (rc == SQLITE_DONE || rc == SQLITE_OK) {
+        if (!fault_ && heldWrites() == 0) return true;
         if (fault_) Debug::Log("prefs: " + path_ + " takes writes again; every held entry is written");
         fault_ = {};
         heldPlain_.clear();
@@ -304,24 +311,26 @@ bool SqlitePrefStore::Flush() {
 }
 
 bool SqlitePrefStore::PutPlain(std::string_view key, PlainValue value) {
-    PrefEntries::Put(entries_.plain, key, std::move(value));
     if (heldWrites() == 0) {
-        int rc = WritePlain(std::string(key));
-        if (rc == SQLITE_DONE) return Settle(rc);
-        heldPlain_.emplace(key);
+        // Nothing held: this entry alone, bound before it moves into the memory copy.
+        int rc = WritePlain(key, value);
+        PrefEntries::Put(entries_.plain, key, std::move(value));
+        if (rc != SQLITE_DONE) heldPlain_.emplace(key);
         return Settle(rc);
     }
+    PrefEntries::Put(entries_.plain, key, std::move(value));
     heldPlain_.emplace(key);
     return Flush();
 }
 
 bool SqlitePrefStore::PutSealed(std::string_view keyDigest, std::string sealed) {
-    PrefEntries::Put(entries_.sealed, keyDigest, std::move(sealed));
     if (heldWrites() == 0) {
-        int rc = WriteSealed(std::string(keyDigest));
+        int rc = WriteSealed(keyDigest, sealed);
+        PrefEntries::Put(entries_.sealed, keyDigest, std::move(sealed));
         if (rc != SQLITE_DONE) heldSealed_.emplace(keyDigest);
         return Settle(rc);
     }
+    PrefEntries::Put(entries_.sealed, keyDigest, std::move(sealed));
     heldSealed_.emplace(keyDigest);
     return Flush();
 }

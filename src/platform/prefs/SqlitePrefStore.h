@@ -55,8 +55,10 @@ private:
     bool Prepare(std::string& error);
     bool Load(std::string& error);
     // One statement per entry, from the memory copy.
-    int WritePlain(const std::string& key);
-    int WriteSealed(const std::string& key);
+    int WritePlain(std::string_view key);
+    int WritePlain(std::string_view key, const PlainValue& value);
+    int WriteSealed(std::string_view key);
+    int WriteSealed(std::string_view key, std::string_view value);
     int WriteMeta(const std::string& name);
     int Step(sqlite3_stmt* statement);
     // Writes every held entry in one commit.
