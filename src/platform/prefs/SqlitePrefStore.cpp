@@ -343,13 +343,13 @@ bool SqlitePrefStore::PutMeta(std::string_view name, std::string value) {
 
 namespace {
 template <class V>
-std::vector<const std::string*> SortedKeys(const PrefEntries::Table<V>& table) {
-    std::vector<const std::string*> keys;
-    keys.reserve(table.size());
-    for (auto& [k, v] : table) keys.push_back(&k);
+std::vector<const typename PrefEntries::Table<V>::value_type*> SortedRows(const PrefEntries::Table<V>& table) {
+    std::vector<const typename PrefEntries::Table<V>::value_type*> rows;
+    rows.reserve(table.size());
+    for (auto& row : table) rows.push_back(&row);
     // In key order, each insert lands beside the last one in the table's tree.
-    std::sort(keys.begin(), keys.end(), [](auto* a, auto* b) { return *a < *b; });
-    return keys;
+    std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->first < b->first; });
+    return rows;
 }
 template <class V>
 void Merge(PrefEntries::Table<V>& into, PrefEntries::Table<V>& from) {
@@ -365,23 +365,23 @@ bool SqlitePrefStore::Import(PrefEntries entries) {
     Merge(entries_.plain, entries.plain);
     Merge(entries_.sealed, entries.sealed);
     Merge(entries_.meta, entries.meta);
-    auto plain = SortedKeys(entries_.plain);
-    auto sealed = SortedKeys(entries_.sealed);
-    auto meta = SortedKeys(entries_.meta);
+    auto plain = SortedRows(entries_.plain);
+    auto sealed = SortedRows(entries_.sealed);
+    auto meta = SortedRows(entries_.meta);
     int rc = heldWrites() == 0 ? sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) : SQLITE_BUSY;
     for (size_t i = 0; rc == SQLITE_OK && i < plain.size(); ++i)
-        if (int r = WritePlain(*plain[i]); r != SQLITE_DONE) rc = r;
+        if (int r = WritePlain(plain[i]->first, plain[i]->second); r != SQLITE_DONE) rc = r;
     for (size_t i = 0; rc == SQLITE_OK && i < sealed.size(); ++i)
-        if (int r = WriteSealed(*sealed[i]); r != SQLITE_DONE) rc = r;
+        if (int r = WriteSealed(sealed[i]->first, sealed[i]->second); r != SQLITE_DONE) rc = r;
     for (size_t i = 0; rc == SQLITE_OK && i < meta.size(); ++i)
-        if (int r = WriteMeta(*meta[i]); r != SQLITE_DONE) rc = r;
+        if (int r = WriteMeta(meta[i]->first); r != SQLITE_DONE) rc = r;
     if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) return true;
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     // Held like any refused write, and retried with the next one.
-    for (auto* k : plain) heldPlain_.insert(*k);
-    for (auto* k : sealed) heldSealed_.insert(*k);
-    for (auto* k : meta) heldMeta_.insert(*k);
+    for (auto* row : plain) heldPlain_.insert(row->first);
+    for (auto* row : sealed) heldSealed_.insert(row->first);
+    for (auto* row : meta) heldMeta_.insert(row->first);
     NoteFault(rc);
     return false;
 }
