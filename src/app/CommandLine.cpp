@@ -22,6 +22,9 @@ void AddSharedOptions(CLI::App& app, SessionOptions& session, const std::string&
     app.add_option(editionNames, session.edition, "Edition to play (EN, DE, RU, …); default: the stored one")
         ->type_name("XX")
         ->check(edition);
+    app.add_flag("--reset-progress", session.resetProgress,
+                 "Start a new player: the old preference store is kept aside, never deleted (for a store whose key "
+                 "file is lost)");
     app.add_option("--seed", session.seed, "Seed of the game's random draws")->type_name("N");
     session.scene = kStartScene;
     app.add_option_function<std::string>(

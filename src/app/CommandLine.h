@@ -13,7 +13,7 @@
 inline constexpr const char* kStartScene = "Game";
 
 // --data, --config, --edition (under `editionNames`, e.g. "--edition,--lang"), --seed,
-// --scene, and --version, all into the session's options.
+// --reset-progress, --scene, and --version, all into the session's options.
 void AddSharedOptions(CLI::App& app, SessionOptions& session, const std::string& editionNames = "--edition");
 
 // Reads the command line. A value says the program ends at once with that code: 0 after

@@ -55,10 +55,8 @@ std::unique_ptr<Session> Session::Start(const SessionOptions& o, std::string& er
     }
     std::error_code ec;
     fs::create_directories(s->dataDir_, ec);
-    if (ec) {
-        error = "cannot use data folder " + s->dataDir_ + ": " + ec.message();
-        return nullptr;
-    }
+    // A folder that cannot be made still lets the game start: the stores then play in memory.
+    if (ec) Debug::LogError("cannot make data folder " + s->dataDir_ + ": " + ec.message());
 
     std::string resources = EnginePaths::DefaultResourceRoot();
     Resources::SetRoot(resources);
@@ -83,10 +81,10 @@ std::unique_ptr<Session> Session::Start(const SessionOptions& o, std::string& er
     }
 
     // The encrypted store must be ready before the first component is created.
-    if (!Prefs::Open(s->dataDir_, s->settings_, o.fastKeyDerivation ? KdfStrength::Minimum : KdfStrength::Standard)) {
-        error = "cannot open the preference store in " + s->dataDir_;
-        return nullptr;
-    }
+    // Never a reason not to start: a store that cannot be kept plays in memory, and the
+    // game's notice tells the player (the log says why).
+    Prefs::Open(s->dataDir_, s->settings_, o.fastKeyDerivation ? KdfStrength::Minimum : KdfStrength::Standard,
+                o.resetProgress);
     if (!o.edition.empty()) PlayerPrefs::SetString("language", o.edition);
     ConsentSystem::StoreEditionOnFirstStart();
 

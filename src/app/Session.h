@@ -19,6 +19,7 @@ struct SessionOptions {
     int zoneOffsetMinutes = 0;
     bool manualClock = true;
     bool fastKeyDerivation = false;  // tests only
+    bool resetProgress = false;      // --reset-progress: the old store moved aside, a new player
     bool fakeServices = true;        // console and tests: the scripted fakes
 };
 

@@ -60,7 +60,9 @@ private:
 // Keys added since: new ones go at the end.
 #define VANTARO_DICTIONARY_TEXTS_4(X)                                                                   \
     X(achievementsTitle) X(settingsTitle) X(ladderLabel) X(takeLabel) X(watchVideoLabel) X(okLabel)    \
-    X(showSkinName) X(youHaveLabel) X(labelSeparator) X(timeUp)
+    X(showSkinName) X(youHaveLabel) X(labelSeparator) X(timeUp)                                        \
+    X(saveDiskFull) X(saveReadOnly) X(saveFailed) X(progressNotKept) X(progressRepaired)               \
+    X(progressRepairedWithLoss) X(progressLocked)
 // clang-format on
 
 #define VANTARO_DICTIONARY_TEXTS(X) \

@@ -12,6 +12,7 @@
 #include "platform/prefs/EncryptedPrefs.h"
 #include "platform/prefs/Money.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "platform/prefs/Prefs.h"
 #include "platform/questdb/Quest.h"
 #include "progress/GameStats.h"
 #include "progress/RateSingleton.h"
@@ -535,6 +536,8 @@ void GameLogic::GameOverShowWin() {
     // A match left by its last player ends undecided: it keeps the prize reached so far.
     int amount = tookMoney || !decided_ ? curMoney : wonMoney;
     SaveHighscore(amount);
+    // The game's statistics go from the log into the main file now, not at some later save.
+    Prefs::Checkpoint();
     if (uiScript) uiScript->ShowWin(amount <= 0, amount, won, multiplayer);
     CheckToShowVideo();
 }

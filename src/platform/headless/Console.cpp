@@ -437,6 +437,18 @@ public:
         return ConsoleReply::Ok(PrefValue(in.w[0] == "epref", *key));
     }
 
+    // A write the store holds in memory is not answered as done.
+    static ConsoleReply PrefWritten(bool encrypted, const std::string& key) {
+        if (const auto& fault = Prefs::WriteFault())
+            return ConsoleReply::Fail("not saved: " + fault.reason + "; the value is held in memory");
+        const auto& report = Prefs::Report();
+        if (report.inMemory) return ConsoleReply::Fail("not saved: the store is in memory: " + report.inMemoryReason);
+        if (encrypted && report.keysLocked)
+            return ConsoleReply::Fail("not saved: the stored encrypted entries open with the key file " +
+                                      report.lockedKeyId + ", which is missing");
+        return ConsoleReply::Ok(PrefValue(encrypted, key));
+    }
+
     ConsoleReply SetPref(const CommandInput& in) {
         const Words& w = in.w;
         const bool enc = w[0] == "setepref";
@@ -454,7 +466,7 @@ public:
             } else {
                 PlayerPrefs::SetInt(*key, int(v.get<long long>()));
             }
-            return ConsoleReply::Ok(PrefValue(enc, *key));
+            return PrefWritten(enc, *key);
         }
         if (w[1] == "string") {
             std::string value = w.size() == 4 && IsQuotedWord(w[3]) ? ConsoleWordText(w[3]).value_or(w[3])
@@ -465,7 +477,7 @@ public:
             } else {
                 PlayerPrefs::SetString(*key, value);
             }
-            return ConsoleReply::Ok(PrefValue(enc, *key));
+            return PrefWritten(enc, *key);
         }
         return ConsoleReply::Fail("the type is int or string");
     }

@@ -73,10 +73,11 @@ std::optional<std::string> EncryptedStore::Read(const std::string& key) const {
     return plaintext;
 }
 
-void EncryptedStore::Write(const std::string& key, const std::string& plaintext) {
+bool EncryptedStore::Write(const std::string& key, const std::string& plaintext) {
     std::string digest = cipher_->KeyDigest(key);
     std::string sealed = cipher_->Seal(digest, plaintext);
-    store_.PutSealed(digest, std::move(sealed));
+    // A refused write is held by the store and reported through its write fault.
+    return store_.PutSealed(digest, std::move(sealed));
 }
 
 bool EncryptedStore::HasKey(const std::string& key) const {
@@ -114,3 +115,19 @@ void EncryptedStore::SetString(const std::string& key, const std::string& value)
 }
 
 bool EncryptedStore::Save() { return store_.Save(); }
+
+namespace {
+constexpr std::string_view kKeyCheckText = "vantaro key check 1";
+}
+
+std::optional<bool> EncryptedStore::KeyCheckOpens(const PrefStore& store) const {
+    const std::string* sealed = store.FindMeta(kKeyCheckName);
+    if (!sealed || !cipher_) return std::nullopt;
+    auto text = cipher_->Open(cipher_->KeyDigest(kKeyCheckName), *sealed);
+    return text && *text == kKeyCheckText;
+}
+
+bool EncryptedStore::WriteKeyCheck(PrefStore& store) const {
+    if (!Ready("WriteKeyCheck")) return false;
+    return store.PutMeta(kKeyCheckName, cipher_->Seal(cipher_->KeyDigest(kKeyCheckName), kKeyCheckText));
+}

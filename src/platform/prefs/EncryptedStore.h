@@ -29,10 +29,17 @@ public:
     void SetString(const std::string& key, const std::string& value);
     bool Save();
 
+    // The key check: a known value sealed under a fixed name in the store's meta table, so a
+    // store tells whether its sealed rows open with the keys at hand. nullopt when the store
+    // has none (new, or older than the check).
+    std::optional<bool> KeyCheckOpens(const PrefStore& store) const;
+    bool WriteKeyCheck(PrefStore& store) const;
+    static constexpr const char* kKeyCheckName = "keyCheck";
+
 private:
     // The opened plaintext: a type byte and the value.
     std::optional<std::string> Read(const std::string& key) const;
-    void Write(const std::string& key, const std::string& plaintext);
+    bool Write(const std::string& key, const std::string& plaintext);
     bool Ready(const char* operation) const;
 
     PrefStore& store_;

@@ -11,6 +11,14 @@
 // A plain entry holds a 32-bit integer or a string; readers of the other type get their default.
 using PlainValue = std::variant<int32_t, std::string>;
 
+// Why writes do not reach the disk at the moment; kind None while they do.
+struct PrefWriteFault {
+    enum class Kind { None, DiskFull, ReadOnly, Other };
+    Kind kind = Kind::None;
+    std::string reason;  // for the log, e.g. "database or disk is full"
+    explicit operator bool() const { return kind != Kind::None; }
+};
+
 class PrefStore {
 public:
     virtual ~PrefStore() = default;
@@ -25,6 +33,18 @@ public:
 
     // Makes every write so far durable, against a power cut as well; false when it could not.
     virtual bool Save() = 0;
+
+    // The store's own bookkeeping (the key check, a copy of the key pair), under plain names.
+    virtual const std::string* FindMeta(std::string_view name) const = 0;
+    virtual bool PutMeta(std::string_view name, std::string value) = 0;
+
+    // Moves logged commits into the main file without waiting for readers or syncing.
+    virtual bool Checkpoint() { return true; }
+    // What keeps writes from the disk now; a write that fails is held and retried.
+    virtual const PrefWriteFault& writeFault() const {
+        static const PrefWriteFault none;
+        return none;
+    }
 };
 
 // The two tables as kept in memory; both stores below share it.
@@ -38,6 +58,9 @@ struct PrefEntries {
 
     Table<PlainValue> plain;
     Table<std::string> sealed;
+    Table<std::string> meta;
+
+    size_t size() const { return plain.size() + sealed.size() + meta.size(); }
 
     template <class V>
     static const V* Find(const Table<V>& table, std::string_view key) {
@@ -68,6 +91,14 @@ public:
         return true;
     }
     bool Save() override { return true; }
+    const std::string* FindMeta(std::string_view name) const override { return PrefEntries::Find(entries_.meta, name); }
+    bool PutMeta(std::string_view name, std::string value) override {
+        PrefEntries::Put(entries_.meta, name, std::move(value));
+        return true;
+    }
+
+    MemoryPrefStore() = default;
+    explicit MemoryPrefStore(PrefEntries entries) : entries_(std::move(entries)) {}
 
     // Tests reach the raw entries to inspect or damage them.
     PrefEntries& entries() { return entries_; }

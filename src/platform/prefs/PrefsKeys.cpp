@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,11 +15,12 @@
 #include "platform/engine/Debug.h"
 #include "platform/engine/JsonDepth.h"
 #include "platform/engine/Settings.h"
+#include "platform/prefs/MoveAside.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-constexpr const char* kFileName = "keys.json";
+constexpr const char* kFileName = PrefsKeys::kFileName;
 
 std::string RandomText(size_t length) {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -27,7 +29,7 @@ std::string RandomText(size_t length) {
     return text;
 }
 
-bool ReadKept(const fs::path& file, PrefsKeys& keys, bool& damaged) {
+bool ReadFile(const fs::path& file, PrefsKeys& keys, bool& damaged) {
     damaged = false;
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;
@@ -54,6 +56,7 @@ bool WriteKept(const fs::path& file, const PrefsKeys& keys) {
     nlohmann::ordered_json doc;
     doc["prefsPassword"] = keys.password;
     doc["prefsSalt"] = keys.salt;
+    doc["keyId"] = keys.Id();
     std::string text = doc.dump(2) + "\n";
     fs::path tmp = file;
     tmp += ".tmp";
@@ -96,29 +99,89 @@ void PrefsKeys::Wipe() {
     salt.clear();
 }
 
-PrefsKeys PrefsKeys::Resolve(const Settings& settings, const std::string& dataDir) {
-    PrefsKeys keys{settings.Get("prefsPassword"), settings.Get("prefsSalt")};
-    if (!keys.password.empty() || !keys.salt.empty()) {
-        if (IsValid(keys.password, kPasswordLength) && IsValid(keys.salt, kSaltLength)) return keys;
-        keys.Wipe();
-        Debug::LogError("settings: prefsPassword must be 13 letters or digits and prefsSalt 10; using the kept pair");
+std::string PrefsKeys::Id() const {
+    // Not a secret: a digest of the pair under a fixed context, enough to match files by.
+    unsigned char digest[6];
+    static constexpr unsigned char kContext[] = "vantaro key id";
+    crypto_generichash_state h;
+    crypto_generichash_init(&h, kContext, sizeof kContext - 1, sizeof digest);
+    crypto_generichash_update(&h, reinterpret_cast<const unsigned char*>(password.data()), password.size());
+    crypto_generichash_update(&h, reinterpret_cast<const unsigned char*>(salt.data()), salt.size());
+    crypto_generichash_final(&h, digest, sizeof digest);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id;
+    for (unsigned char b : digest) {
+        id += kHex[b >> 4];
+        id += kHex[b & 15];
     }
+    return id;
+}
 
+std::optional<PrefsKeys> PrefsKeys::Configured(const Settings& settings) {
+    PrefsKeys keys{settings.Get("prefsPassword"), settings.Get("prefsSalt")};
+    if (keys.password.empty() && keys.salt.empty()) return std::nullopt;
+    if (keys.IsValid()) return keys;
+    keys.Wipe();
+    Debug::LogError("settings: prefsPassword must be 13 letters or digits and prefsSalt 10; using the kept pair");
+    return std::nullopt;
+}
+
+std::optional<PrefsKeys> PrefsKeys::ReadKept(const std::string& dataDir, bool& damaged) {
+    PrefsKeys keys;
+    if (ReadFile(fs::path(dataDir) / kFileName, keys, damaged)) return keys;
+    return std::nullopt;
+}
+
+std::vector<std::pair<std::string, PrefsKeys>> PrefsKeys::ReadAside(const std::string& dataDir) {
+    std::vector<std::pair<std::string, PrefsKeys>> found;
+    std::error_code ec;
+    const std::string prefix = std::string(kFileName) + ".";
+    for (fs::directory_iterator it(dataDir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || name.ends_with(".tmp")) continue;
+        PrefsKeys keys;
+        bool damaged = false;
+        if (ReadFile(it->path(), keys, damaged)) found.emplace_back(name, std::move(keys));
+    }
+    std::sort(found.begin(), found.end(), [](auto& a, auto& b) { return a.first > b.first; });  // newest first
+    return found;
+}
+
+bool PrefsKeys::Keep(const std::string& dataDir, const PrefsKeys& keys) {
     fs::path file = fs::path(dataDir) / kFileName;
     bool damaged = false;
-    if (ReadKept(file, keys, damaged)) return keys;
-    if (damaged) {
-        // Kept aside rather than overwritten: it is the only way back to the old entries.
-        fs::path aside = file;
-        aside += ".damaged";
-        std::error_code ec;
-        fs::rename(file, aside, ec);
-        Debug::LogError("prefs: " + file.string() + " is damaged; moved it aside and made a new pair");
+    PrefsKeys there;
+    bool readable = ReadFile(file, there, damaged);
+    if (readable && there.password == keys.password && there.salt == keys.salt) {
+        there.Wipe();
+        return true;
     }
-    keys = Random();
+    there.Wipe();
     std::error_code ec;
+    if (readable || damaged || fs::exists(file, ec)) {
+        // Kept rather than overwritten: it may be the only way back to another store's entries.
+        std::string error;
+        std::string aside = MoveAside(file.string(), readable ? "other" : "damaged", error);
+        if (aside.empty()) {
+            Debug::LogError("prefs: cannot move " + file.string() + " aside: " + error);
+            return false;
+        }
+        Debug::LogError("prefs: " + file.string() + (readable ? " holds another store's pair" : " is damaged") +
+                        "; kept it as " + fs::path(aside).filename().string());
+    }
     fs::create_directories(dataDir, ec);
-    if (!WriteKept(file, keys))
-        Debug::LogError("prefs: cannot write " + file.string() + "; encrypted entries last this session only");
+    if (!WriteKept(file, keys)) {
+        Debug::LogError("prefs: cannot write " + file.string());
+        return false;
+    }
+    return true;
+}
+
+PrefsKeys PrefsKeys::Resolve(const Settings& settings, const std::string& dataDir) {
+    if (auto configured = Configured(settings)) return *configured;
+    bool damaged = false;
+    if (auto kept = ReadKept(dataDir, damaged)) return *kept;
+    PrefsKeys keys = Random();
+    if (!Keep(dataDir, keys)) Debug::LogError("prefs: encrypted entries of " + dataDir + " last this session only");
     return keys;
 }

@@ -11,6 +11,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/World.h"
+#include "platform/prefs/Prefs.h"
 #include "platform/sdl/SdlInput.h"
 
 // ---- Letterbox ----------------------------------------------------------------------
@@ -152,7 +153,13 @@ bool Window::PumpEvents(World& world) {
                         mustPresent_ = true;
                         break;
                     case SDL_WINDOWEVENT_EXPOSED: mustPresent_ = true; break;
-                    case SDL_WINDOWEVENT_MINIMIZED: world.SetPaused(true); break;
+                    // A player who turns to another window may not come back: the logged
+                    // commits go into the main file now.
+                    case SDL_WINDOWEVENT_FOCUS_LOST: Prefs::Checkpoint(); break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        Prefs::Checkpoint();
+                        world.SetPaused(true);
+                        break;
                     case SDL_WINDOWEVENT_RESTORED: world.SetPaused(false); break;
                     default: break;
                 }

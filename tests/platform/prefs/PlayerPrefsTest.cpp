@@ -5,6 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+
 #include "platform/engine/Settings.h"
 #include "platform/prefs/EncryptedPrefs.h"
 #include "platform/prefs/Money.h"
@@ -83,13 +87,21 @@ TEST_F(PlayerPrefsFileTest, EntriesKeepTheirValueAndTypeAcrossAReopen) {
     EXPECT_EQ(PlayerPrefs::GetString(odd), "still here");
 }
 
-TEST_F(PlayerPrefsFileTest, AFileThatIsNotADatabaseLeavesTheSessionInMemory) {
-    { std::ofstream(dir.file(Prefs::kFileName)) << "this is not a database, just text long enough to look like one"; }
+TEST_F(PlayerPrefsFileTest, AFileThatIsNotADatabaseIsKeptAsideAndAFreshStoreTakesItsPlace) {
+    const std::string text = "this is not a database, just text long enough to look like one";
+    { std::ofstream(dir.file(Prefs::kFileName)) << text; }
     LogCapture log;
-    EXPECT_FALSE(Prefs::Open(dir.path(), Settings(), KdfStrength::Minimum));
+    EXPECT_TRUE(Prefs::Open(dir.path(), Settings(), KdfStrength::Minimum));
     EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+    const PrefsReport report = Prefs::Report();
+    ASSERT_NE(report.damagedAside.find("prefs.db.damaged-"), std::string::npos) << report.damagedAside;
+    EXPECT_EQ(ReadBytes(report.damagedAside), text);
+    EXPECT_TRUE(report.lostSome);
     PlayerPrefs::SetInt("insurance", 1);
+    Prefs::Close();
+    Open();
     EXPECT_EQ(PlayerPrefs::GetInt("insurance"), 1);
+    EXPECT_TRUE(Prefs::Report().damagedAside.empty());
 }
 
 TEST(PlayerPrefsBeforeStartUp, KeepsEntriesInMemoryAndSaysSoOnce) {
@@ -141,5 +153,58 @@ TEST_P(PrefsSurviveKillTest, WrittenValuesSurviveTheWriterBeingKilled) {
 INSTANTIATE_TEST_SUITE_P(Writes, PrefsSurviveKillTest,
                          ::testing::Values(KillCase{"Saved", true}, KillCase{"Unsaved", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Trials of a writer killed at a random moment of a burst of writes, with the game's own key
+// derivation. Every write the writer saw done (it tells the parent after each) must be there
+// after a restart. VANTARO_KILL_TRIALS asks for more trials than the suite's 20.
+TEST(PrefsSurviveKillDuringBursts, EveryWriteTheWriterSawDoneIsThereAfterARestart) {
+    int trials = 20;
+    if (const char* n = std::getenv("VANTARO_KILL_TRIALS")) trials = std::max(1, std::atoi(n));
+    std::mt19937 chance(12);
+    for (int trial = 0; trial < trials; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        ScratchDir dir;
+        Prefs::Close();
+        int acks[2];
+        ASSERT_EQ(::pipe(acks), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(acks[0]);
+            if (!Prefs::Open(dir.path(), Settings(), KdfStrength::Standard)) _exit(2);
+            for (int32_t i = 1;; ++i) {
+                PlayerPrefs::SetInt("playedGames", i);
+                EncryptedPrefs::SetInt("dayNo", i);
+                Money::AddToTotal("newHighscore", 1, "0");
+                if (i % 16 == 0 && !EncryptedPrefs::Save()) _exit(3);
+                if (::write(acks[1], &i, sizeof i) != sizeof i) _exit(4);
+            }
+        }
+        ::close(acks[1]);
+        const int32_t killAt = std::uniform_int_distribution<int32_t>(1, 400)(chance);
+        int32_t acked = 0, got = 0;
+        while (acked < killAt && ::read(acks[0], &got, sizeof got) == sizeof got) acked = got;
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "child status " << status;
+        while (::read(acks[0], &got, sizeof got) == sizeof got) acked = got;
+        ::close(acks[0]);
+
+        ASSERT_TRUE(Prefs::Open(dir.path(), Settings(), KdfStrength::Standard));
+        // The write after the last one told may have landed too, never less than what was told.
+        int32_t played = PlayerPrefs::GetInt("playedGames");
+        EXPECT_TRUE(played == acked || played == acked + 1) << played << " after " << acked;
+        int32_t day = EncryptedPrefs::GetInt("dayNo");
+        EXPECT_TRUE(day == acked || day == acked + 1) << day << " after " << acked;
+        int64_t total = Money::ReadTotal("newHighscore", "0");
+        EXPECT_TRUE(total == acked || total == acked + 1) << total << " after " << acked;
+        Prefs::Close();
+    }
+}
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "platform/prefs/PrefsKeys.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
@@ -86,17 +89,26 @@ INSTANTIATE_TEST_SUITE_P(Pairs, PrefsKeysBadPairTest,
                                            BadPair{"OnlySalt", "", "0123456789"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PrefsKeys, ADamagedKeptFileIsMovedAsideAndReplaced) {
+// Each damaged file is kept under a name of its own: a second damage never replaces the first.
+TEST(PrefsKeys, DamagedKeptFilesAreEachMovedAsideAndReplaced) {
     ScratchDir dir;
-    { std::ofstream(dir.file("keys.json")) << R"({"prefsPassword": "short", "prefsSalt": "0123456789"})"; }
-    LogCapture log;
-    PrefsKeys k = PrefsKeys::Resolve(Settings(), dir.path());
-    EXPECT_TRUE(IsPair(k));
-    EXPECT_EQ(log.Count(LogLevel::Error), 1u);
-    EXPECT_NE(ReadBytes(dir.file("keys.json.damaged")).find("short"), std::string::npos);
-    auto kept = nlohmann::json::parse(ReadBytes(dir.file("keys.json")));
-    EXPECT_EQ(kept["prefsPassword"], k.password);
-    EXPECT_EQ(kept["prefsSalt"], k.salt);
+    std::vector<std::string> damaged = {R"({"prefsPassword": "short", "prefsSalt": "0123456789"})", "", "{garbled"};
+    PrefsKeys k;
+    for (const auto& text : damaged) {
+        { std::ofstream(dir.file("keys.json")) << text; }
+        LogCapture log;
+        k = PrefsKeys::Resolve(Settings(), dir.path());
+        EXPECT_TRUE(IsPair(k));
+        EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+    }
+    std::multiset<std::string> kept;
+    for (auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().filename().string().rfind("keys.json.damaged-", 0) == 0) kept.insert(ReadBytes(e.path()));
+    EXPECT_EQ(kept, std::multiset<std::string>(damaged.begin(), damaged.end()));
+    auto now = nlohmann::json::parse(ReadBytes(dir.file("keys.json")));
+    EXPECT_EQ(now["prefsPassword"], k.password);
+    EXPECT_EQ(now["prefsSalt"], k.salt);
+    EXPECT_EQ(now["keyId"], k.Id());
 }
 
 TEST(PrefsKeys, AnotherStartWithTheSameDataFolderReadsTheEncryptedEntries) {
