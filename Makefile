@@ -3,7 +3,7 @@ PRESET ?= release
 BUILD := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build run test bench format format-check lint clean
+.PHONY: setup configure build run test bench fuzz format format-check lint clean
 
 setup:
 	@bash scripts/setup
@@ -22,6 +22,13 @@ test: build
 
 bench: build
 	@bash bench/run $(BUILD)
+
+# The fuzz targets (fuzz/), built apart with clang and the sanitizers; each runs SECONDS seconds.
+SECONDS ?= 60
+fuzz: setup
+	@CC=clang-14 CXX=clang++-14 cmake -S fuzz -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build build/fuzz -j $(JOBS)
+	@bash fuzz/run build/fuzz $(SECONDS)
 
 # Every C++ file of the project, rewritten in place in the style of .clang-format. The style is tuned for
 # Debian's clang-format 14; another version may lay a few lines out differently.

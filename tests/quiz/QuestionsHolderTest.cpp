@@ -206,6 +206,7 @@ TEST_F(QuestionsHolderTest, BadDatabasesAreHandledWithoutLosingTheGoodParts) {
         {"missing_comma.json", false, {}, {"not loaded", "line 47, column 5"}},
         {"invalid_extra_member.json", false, {}, {"not loaded, not JSON at line 176, column 31"}},
         {"byte_order_mark.json", true, ladder, {}},
+        {"nul_after_object.json", false, {}, {"not loaded, not JSON at line 7, column 2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -55,6 +55,9 @@ std::string LocateFault(std::string_view text, const char* location, simdjson::p
         return Where(text, e.byte > 0 ? e.byte - 1 : 0);
     } catch (const std::exception&) {
     }
+    // That parser ends its input at a NUL byte: a whole value before one leaves the NUL as the
+    // first fault.
+    if (const size_t nul = text.find('\0'); nul != std::string_view::npos) return Where(text, nul);
     return "unknown position";
 }
 
@@ -65,13 +68,14 @@ std::string_view WithoutByteOrderMark(std::string_view text) {
 
 // Whether the whole text is JSON. The on-demand reader looks only at the values it reads, so
 // an invalid member it skips would pass; the DOM parser checks every byte, at some GB/s.
-// It refuses some valid texts (integers past 64 bits), which the slower parser then decides.
+// It refuses some valid texts (integers past 64 bits), which the slower parser then decides;
+// that one takes a NUL byte for the end of the text, and a NUL is JSON nowhere.
 bool IsJson(std::string_view text, simdjson::padded_string_view padded) {
     thread_local simdjson::dom::parser validator;
     if (validator.parse(reinterpret_cast<const uint8_t*>(padded.data()), padded.size(), false).error() ==
         simdjson::SUCCESS)
         return true;
-    return Json::accept(text.begin(), text.end());
+    return text.find('\0') == std::string_view::npos && Json::accept(text.begin(), text.end());
 }
 
 // Errors of one value that leave the document readable: the question is left out.

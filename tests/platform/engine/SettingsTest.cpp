@@ -97,6 +97,10 @@ TEST(Settings, NestingDeeperThanTheBoundIsRefusedFromEverySource) {
     const Case cases[] = {
         {"a config file 200,000 levels deep",
          [&](Settings& s) { EXPECT_FALSE(s.OverlayFile((dir / "deep.json").string())); }},
+        {"the fixture config file 65 levels deep",
+         [&](Settings& s) {
+             EXPECT_FALSE(s.OverlayFile(VANTARO_SOURCE_DIR "/tests/fixtures/settings/too_deep.json"));
+         }},
         {"text 65 levels deep",
          [&](Settings& s) { EXPECT_FALSE(s.OverlayText("{\"fillRate\": " + nest(64) + "}", "config")); }},
         {"an environment value 200,000 levels deep",

@@ -207,6 +207,7 @@ TEST(QuestDatabase, TextsThatAreNotJsonAnywhereAreRefusedWhole) {
          "not JSON at line 4, column 29"},
         {"a database 200,000 levels deep", Replace(text, "{", "{\"notes\": " + deep + ","),
          "not read, line 1: nesting deeper than 64"},
+        {"a NUL byte after the database", text + std::string(1, '\0') + "] junk", "not JSON at line 169, column 2"},
         {"a record 65 levels deep",
          Replace(text, R"("id": 1,)", R"("id": 1, "note": )" + deep.substr(199'937, 126) + ","),
          "not read, line 4: nesting deeper than 64"},
