@@ -73,19 +73,24 @@ void BM_PlainScan(benchmark::State& state) {
     }
 }
 
-void BM_DatabaseLoadAndParse(benchmark::State& state) {
+// Reads a database file with one read into a string with room for the parser's padding, and
+// parses it into records.
+void LoadAndParse(benchmark::State& state, const std::string& path, size_t expected) {
     for (auto _ : state) {
-        // One read, like the baseline, into a string with room for the parser's padding.
-        int fd = ::open(databasePath.c_str(), O_RDONLY);
+        int fd = ::open(path.c_str(), O_RDONLY);
         struct stat st {};
-        ::fstat(fd, &st);
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
+            state.SkipWithError("cannot open the database");
+            if (fd >= 0) ::close(fd);
+            return;
+        }
         std::string text;
         text.reserve(static_cast<size_t>(st.st_size) + QuestDatabase::kPadding);
         text.resize(static_cast<size_t>(st.st_size));
         if (::read(fd, text.data(), text.size()) != st.st_size) state.SkipWithError("short read");
         ::close(fd);
         auto r = std::make_unique<QuestDatabaseResult>(QuestDatabase::Parse(text));
-        if (!r->parsed || r->questions.questions.size() != kQuestions) state.SkipWithError("database not read");
+        if (!r->parsed || r->questions.questions.size() != expected) state.SkipWithError("database not read");
         benchmark::DoNotOptimize(r);
         // Dropping the records is the next load's business, not this one's.
         state.PauseTiming();
@@ -95,17 +100,30 @@ void BM_DatabaseLoadAndParse(benchmark::State& state) {
 }
 
 // The baseline: the same bytes with one read.
-void BM_DatabaseRead(benchmark::State& state) {
+void ReadBytes(benchmark::State& state, const std::string& path) {
     for (auto _ : state) {
-        int fd = ::open(databasePath.c_str(), O_RDONLY);
+        int fd = ::open(path.c_str(), O_RDONLY);
         struct stat st {};
-        ::fstat(fd, &st);
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
+            state.SkipWithError("cannot open the database");
+            if (fd >= 0) ::close(fd);
+            return;
+        }
         std::string bytes(static_cast<size_t>(st.st_size), '\0');
         if (::read(fd, bytes.data(), bytes.size()) != st.st_size) state.SkipWithError("short read");
         ::close(fd);
         benchmark::DoNotOptimize(bytes);
     }
 }
+
+void BM_DatabaseLoadAndParse(benchmark::State& state) { LoadAndParse(state, databasePath, kQuestions); }
+void BM_DatabaseRead(benchmark::State& state) { ReadBytes(state, databasePath); }
+
+// The largest database the game ships, read the same way.
+const std::string shippedPath = VANTARO_SOURCE_DIR "/content/questions/databaseEN.json";
+size_t shippedCount = 0;
+void BM_ShippedLoadAndParse(benchmark::State& state) { LoadAndParse(state, shippedPath, shippedCount); }
+void BM_ShippedRead(benchmark::State& state) { ReadBytes(state, shippedPath); }
 
 }  // namespace
 
@@ -143,6 +161,19 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape): a throw
         bench::RegisterRepeated("BM_PlainScan", BM_PlainScan, benchmark::kMicrosecond);
         bench::RegisterRepeated("BM_DatabaseLoadAndParse", BM_DatabaseLoadAndParse, benchmark::kMillisecond);
         bench::RegisterRepeated("BM_DatabaseRead", BM_DatabaseRead, benchmark::kMillisecond);
+        {
+            std::ifstream in(shippedPath, std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const QuestDatabaseResult shipped = QuestDatabase::Parse(text);
+            if (!shipped.parsed) {
+                std::fprintf(stderr, "cannot read %s\n", shippedPath.c_str());
+                return 1;
+            }
+            shippedCount = shipped.questions.questions.size();
+            std::printf("shipped database EN: %zu questions\n", shippedCount);
+        }
+        bench::RegisterRepeated("BM_ShippedLoadAndParse", BM_ShippedLoadAndParse, benchmark::kMicrosecond);
+        bench::RegisterRepeated("BM_ShippedRead", BM_ShippedRead, benchmark::kMicrosecond);
 
         bench::MedianKeeper keeper;
         benchmark::RunSpecifiedBenchmarks(&keeper);
@@ -153,6 +184,14 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape): a throw
         if (auto it = keeper.medians.find("BM_QuestionDraw"); it != keeper.medians.end())
             std::printf("figure question draw: %.3f ms (goal <= 0.25 ms)\n", it->second / 1e6);
         bench::PrintRatio(keeper, "database parse vs read", "BM_DatabaseLoadAndParse", "BM_DatabaseRead", "10x");
+        // The shipped database may cost no more per byte read than the large one does.
+        {
+            const double lp = keeper.Median("BM_DatabaseLoadAndParse"), lr = keeper.Median("BM_DatabaseRead");
+            const double sp = keeper.Median("BM_ShippedLoadAndParse"), sr = keeper.Median("BM_ShippedRead");
+            const double large = lp / lr, shipped = sp / sr;
+            if (lp > 0 && lr > 0 && sp > 0 && sr > 0)
+                std::printf("figure shipped EN database parse vs read: %.2fx (goal <= %.2fx)\n", shipped, large);
+        }
         bank = nullptr;
         Prefs::Close();
     }
