@@ -30,12 +30,12 @@ Outcome CheckQuestions(const std::string& args) {
     return run;
 }
 
-// The counts follow what every edition holds now; they go up as the editions fill.
+// Every edition holds 20 questions a rung, EN 50: enough that a daily player meets no repeat for weeks.
 TEST(QuestionCheck, EveryShippedDatabaseKeepsTheRules) {
     std::string files;
     for (const auto& code : Localisation::EditionCodes())
         files += " '" + kSource + "/content/questions/database" + std::string(code) + ".json'";
-    const Outcome run = CheckQuestions("--min-per-rung 5 --min-per-rung-EN 20" + files);
+    const Outcome run = CheckQuestions("--min-per-rung 20 --min-per-rung-EN 50" + files);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "");
 }

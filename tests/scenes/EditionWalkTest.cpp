@@ -112,6 +112,30 @@ TEST_P(EditionWalkTest, TheGameSceneShowsTheEditionsTextsFontsMoneyAndQuestions)
         << TextOf("Canvas/Game/Quest/Question/Text");
 }
 
+// A player who plays every day meets no question twice for weeks: the classic games draw one
+// question of each rung in turn from the edition's bank, and the bank holds enough of them
+// (50 a rung in EN, 20 elsewhere) that the first games repeat none.
+TEST_P(EditionWalkTest, TheFirstGamesOfAClassicPlayerRepeatNoQuestion) {
+    const std::string code = GetParam().first;
+    const int games = code == "EN" ? 50 : 20;
+    PlayerPrefs::SetString("language", code);
+    ASSERT_TRUE(tw->LoadScene("Game"));
+    tw.Frames(2);
+    auto* bank = tw->FindObjectOfType<QuestionsHolder>(true);
+    ASSERT_NE(bank, nullptr);
+
+    std::set<int> seen;
+    for (int game = 1; game <= games; ++game) {
+        for (int rung = 1; rung <= 15; ++rung) {
+            Quest* q = bank->GetQuestionForDifficulty(rung);
+            ASSERT_NE(q, nullptr) << "game " << game << ", rung " << rung;
+            EXPECT_EQ(q->difficulty, rung) << "question " << q->id;
+            EXPECT_TRUE(seen.insert(q->id).second)
+                << "game " << game << " repeats question " << q->id << " on rung " << rung;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Editions, EditionWalkTest, ::testing::ValuesIn(kEditions),
                          [](const auto& info) { return std::string(info.param.first); });
 
