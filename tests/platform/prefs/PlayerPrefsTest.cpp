@@ -132,7 +132,7 @@ TEST_F(PlayerPrefsFileTest, AZeroedPageLosesOnlyItsOwnRowsAndTheFreshStoreHoldsA
     };
     const size_t pageSize = be(16, 2), root = pageSize;
     ASSERT_EQ(uint8_t(bytes[root]), 0x02) << "the plain table should span pages";
-    const uint32_t cells = be(root + 3, 2);
+    const size_t cells = be(root + 3, 2);
     ASSERT_GE(cells, 3u);
     const uint32_t child = be(be(root + 12 + 2 * (cells / 2), 2) + root, 4);
     {
