@@ -54,24 +54,36 @@ std::unique_ptr<PrefStore> OpenStore(const std::string& path, PrefsReport& repor
     bool allChanged = false;  // salvaged rows that only memory holds now
     std::error_code ec;
     if (failure == SqlitePrefStore::OpenFailure::Damaged) {
+        // What can be read is read, and written into a fresh file beside the damaged one,
+        // before anything moves: until the fresh file is in place the damaged one still is.
+        SqlitePrefStore::Salvaged rows = SqlitePrefStore::SalvageInOrder(path);
+        const std::string fresh = path + ".fresh";
+        std::string freshError;
+        const bool written = SqlitePrefStore::WriteFresh(fresh, rows, freshError);
         std::string moveError;
         std::string aside = MoveAside(path, "damaged", moveError, kDatabaseFiles);
         report.damagedAside = aside.empty() ? path : aside;
-        std::string freshError;
-        if (!aside.empty()) store = SqlitePrefStore::Open(path, freshError, failure);
-        salvaged = SqlitePrefStore::Salvage(report.damagedAside, complete);
-        report.recovered = salvaged.size();
+        complete = rows.complete;
+        report.recovered = rows.entries.size();
         report.lostSome = !complete;
         Debug::LogError("prefs: " + path + " is damaged (" + error + "); " +
                         (aside.empty() ? "could not move it aside (" + moveError + ")" : "moved it to " + aside) +
-                        "; recovered " + std::to_string(salvaged.plain.size()) + " plain, " +
-                        std::to_string(salvaged.sealed.size()) + " encrypted and " +
-                        std::to_string(salvaged.meta.size()) + " store entries" +
+                        "; recovered " + std::to_string(rows.entries.plain.size()) + " plain, " +
+                        std::to_string(rows.entries.sealed.size()) + " encrypted and " +
+                        std::to_string(rows.entries.meta.size()) + " store entries" +
                         (complete ? ", all it held" : "; the rest could not be read and is lost"));
-        if (store) {
-            store->Import(std::move(salvaged));
-            return store;
+        // A log file left behind at the old name would be read into the fresh store.
+        if (written && !aside.empty() && !fs::exists(path + "-wal", ec))
+            store = SqlitePrefStore::Adopt(fresh, path, rows.entries, freshError);
+        if (!store) {
+            std::error_code ignored;
+            fs::remove(fresh, ignored);
+            // The slow way when the fresh file could not be made: an empty store, then the rows.
+            if (!aside.empty()) store = SqlitePrefStore::Open(path, freshError, failure);
+            if (store) store->Import(std::move(rows.entries));
         }
+        if (store) return store;
+        salvaged = std::move(rows.entries);
         allChanged = true;
         error = aside.empty() ? moveError : freshError;
     } else if (fs::exists(path, ec)) {

@@ -1,7 +1,9 @@
 #include "platform/prefs/SqlitePrefStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -135,9 +137,68 @@ std::unique_ptr<SqlitePrefStore> SqlitePrefStore::Open(const std::string& path, 
     return store;
 }
 
+namespace {
+template <class V>
+using ReadOrder = std::vector<const typename PrefEntries::Table<V>::value_type*>;
+
+PlainValue PlainColumn(sqlite3_stmt* s) {
+    if (sqlite3_column_type(s, 1) == SQLITE_INTEGER) return int32_t(sqlite3_column_int(s, 1));
+    return Text(sqlite3_column_text(s, 1), sqlite3_column_bytes(s, 1));
+}
+std::string BlobColumn(sqlite3_stmt* s) { return Blob(sqlite3_column_blob(s, 1), sqlite3_column_bytes(s, 1)); }
+
+// Every row of one table into it, each new row's place noted in read order; SQLITE_DONE
+// when all of it was read.
+template <class V>
+int ScanTable(sqlite3* db, const char* sql, PrefEntries::Table<V>& table, ReadOrder<V>& order,
+              V (*value)(sqlite3_stmt*)) {
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        const void* key = sqlite3_column_blob(s, 0);
+        auto [it, added] = table.insert_or_assign(Blob(key, sqlite3_column_bytes(s, 0)), value(s));
+        if (added) order.push_back(&*it);
+    }
+    sqlite3_finalize(s);
+    return rc;
+}
+
+// The rows into one table, many to a statement: the cost of a step is spread over them.
+// SQLITE_OK when all went in.
+template <class Row, class Bind>
+int InsertRows(sqlite3* db, const char* insert, const std::vector<Row*>& rows, Bind bind) {
+    constexpr size_t kBatch = 128;
+    sqlite3_stmt* s = nullptr;
+    size_t prepared = 0;  // rows of the statement in s
+    int rc = SQLITE_OK;
+    for (size_t at = 0; rc == SQLITE_OK && at < rows.size(); at += prepared) {
+        size_t n = std::min(kBatch, rows.size() - at);
+        if (n != prepared) {
+            sqlite3_finalize(s);
+            s = nullptr;
+            std::string sql = insert;
+            for (size_t i = 0; i < n; ++i) sql += i ? ",(?,?)" : "(?,?)";
+            if ((rc = sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &s, nullptr)) != SQLITE_OK) break;
+            prepared = n;
+        }
+        for (size_t i = 0; i < n; ++i) bind(s, int(2 * i + 1), *rows[at + i]);
+        rc = sqlite3_step(s);
+        rc = rc == SQLITE_DONE ? sqlite3_reset(s) : rc;
+    }
+    sqlite3_finalize(s);
+    return rc;
+}
+}  // namespace
+
 PrefEntries SqlitePrefStore::Salvage(const std::string& path, bool& complete) {
-    PrefEntries out;
-    complete = false;
+    Salvaged rows = SalvageInOrder(path);
+    complete = rows.complete;
+    return std::move(rows.entries);
+}
+
+SqlitePrefStore::Salvaged SqlitePrefStore::SalvageInOrder(const std::string& path) {
+    Salvaged out;
     // Read-only, so nothing is written into a damaged file; immutable when its folder
     // cannot take the shared-memory file that a logged database needs.
     for (const char* mode : {"?mode=ro", "?immutable=1"}) {
@@ -147,40 +208,135 @@ PrefEntries SqlitePrefStore::Salvage(const std::string& path, bool& complete) {
             sqlite3_close_v2(db);
             continue;
         }
-        struct Table {
-            const char* forward;
-            const char* backward;
-            void (*row)(sqlite3_stmt*, PrefEntries&);
-        };
         // A damaged page stops a scan: read the table from both ends to get the rows on
-        // either side of it.
-        const Table tables[] = {
-            {"SELECT key, value FROM plain ORDER BY key", "SELECT key, value FROM plain ORDER BY key DESC",
-             ReadPlainRow},
-            {"SELECT key, value FROM sealed ORDER BY key", "SELECT key, value FROM sealed ORDER BY key DESC",
-             ReadSealedRow},
-            {"SELECT name, value FROM meta ORDER BY name", "SELECT name, value FROM meta ORDER BY name DESC",
-             ReadMetaRow},
-        };
+        // either side of it. The rows read backwards are turned round, so each table's rows
+        // stay in key order.
         bool all = true, any = false;
-        for (const auto& t : tables) {
-            int rc = ReadTable(db, t.forward, t.row, out);
+        auto salvage = [&](const char* forward, const char* backward, auto& table, auto& order, auto value,
+                           bool optional) {
+            int rc = ScanTable(db, forward, table, order, value);
             if (rc == SQLITE_DONE) {
                 any = true;
-                continue;
+                return;
             }
             // An older store has no meta table: nothing of it is missing.
-            if (t.row == ReadMetaRow && !IsDamage(rc) && (rc & 0xFF) == SQLITE_ERROR) continue;
+            if (optional && !IsDamage(rc) && (rc & 0xFF) == SQLITE_ERROR) return;
             all = false;
-            if (ReadTable(db, t.backward, t.row, out) == SQLITE_DONE) any = true;
-        }
+            size_t before = order.size();
+            if (ScanTable(db, backward, table, order, value) == SQLITE_DONE) any = true;
+            std::reverse(order.begin() + std::ptrdiff_t(before), order.end());
+        };
+        salvage("SELECT key, value FROM plain ORDER BY key", "SELECT key, value FROM plain ORDER BY key DESC",
+                out.entries.plain, out.plain, PlainColumn, false);
+        salvage("SELECT key, value FROM sealed ORDER BY key", "SELECT key, value FROM sealed ORDER BY key DESC",
+                out.entries.sealed, out.sealed, BlobColumn, false);
+        salvage("SELECT name, value FROM meta ORDER BY name", "SELECT name, value FROM meta ORDER BY name DESC",
+                out.entries.meta, out.meta, BlobColumn, true);
         sqlite3_close_v2(db);
-        if (any || out.size() > 0) {
-            complete = all;
+        if (any || out.entries.size() > 0) {
+            out.complete = all;
             return out;
         }
     }
     return out;
+}
+
+bool SqlitePrefStore::WriteFresh(const std::string& path, const Salvaged& rows, std::string& error) {
+    sqlite3* db = nullptr;
+    auto fail = [&](const std::string& why) {
+        error = why;
+        sqlite3_close_v2(db);
+        for (const char* suffix : {"", "-wal", "-shm"}) ::unlink((path + suffix).c_str());
+        return false;
+    };
+    // Nothing opens this file before it is renamed into place, and a start cut short writes
+    // it again: no log, no syncs and one transaction while it fills, one sync at the end.
+    for (const char* suffix : {"", "-wal", "-shm"}) ::unlink((path + suffix).c_str());
+    // One thread only uses this connection: no locking of it.
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) return fail(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    // The cache holds the whole file (a few MB at most), so nothing spills before the commit.
+    if (sqlite3_exec(db,
+                     "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-65536;"
+                     "BEGIN IMMEDIATE;",
+                     nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(sqlite3_errmsg(db));
+    // Bound straight from the salvaged rows, keys of the plain and meta tables as text as the
+    // store binds them; in key order each row lands beside the last.
+    auto bindPlain = [](sqlite3_stmt* s, int at, const auto& row) {
+        sqlite3_bind_text(s, at, row.first.data(), int(row.first.size()), SQLITE_STATIC);
+        if (auto* i = std::get_if<int32_t>(&row.second)) sqlite3_bind_int(s, at + 1, *i);
+        else {
+            const auto& v = std::get<std::string>(row.second);
+            sqlite3_bind_text(s, at + 1, v.data(), int(v.size()), SQLITE_STATIC);
+        }
+    };
+    auto bindSealed = [](sqlite3_stmt* s, int at, const auto& row) {
+        sqlite3_bind_blob(s, at, row.first.data(), int(row.first.size()), SQLITE_STATIC);
+        sqlite3_bind_blob(s, at + 1, row.second.data(), int(row.second.size()), SQLITE_STATIC);
+    };
+    auto bindMeta = [](sqlite3_stmt* s, int at, const auto& row) {
+        sqlite3_bind_text(s, at, row.first.data(), int(row.first.size()), SQLITE_STATIC);
+        sqlite3_bind_blob(s, at + 1, row.second.data(), int(row.second.size()), SQLITE_STATIC);
+    };
+    if (InsertRows(db, "INSERT INTO plain(key, value) VALUES", rows.plain, bindPlain) != SQLITE_OK ||
+        InsertRows(db, "INSERT INTO sealed(key, value) VALUES", rows.sealed, bindSealed) != SQLITE_OK ||
+        InsertRows(db, "INSERT INTO meta(name, value) VALUES", rows.meta, bindMeta) != SQLITE_OK)
+        return fail(sqlite3_errmsg(db));
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return fail(sqlite3_errmsg(db));
+    // The store's own mode from here on; its header says so once the file is in place.
+    sqlite3_stmt* mode = nullptr;
+    bool wal = sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &mode, nullptr) == SQLITE_OK &&
+               sqlite3_step(mode) == SQLITE_ROW &&
+               Text(sqlite3_column_text(mode, 0), sqlite3_column_bytes(mode, 0)) == "wal";
+    sqlite3_finalize(mode);
+    if (!wal) return fail(std::string("cannot turn on the log: ") + sqlite3_errmsg(db));
+    if (sqlite3_close(db) != SQLITE_OK) return fail(sqlite3_errmsg(db));
+    db = nullptr;
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    bool synced = fd >= 0 && ::fsync(fd) == 0;
+    int os = errno;
+    if (fd >= 0 && ::close(fd) != 0 && synced) {
+        synced = false;
+        os = errno;
+    }
+    if (!synced) return fail(std::string("cannot sync it: ") + std::strerror(os));
+    return true;
+}
+
+std::unique_ptr<SqlitePrefStore> SqlitePrefStore::Adopt(const std::string& written, const std::string& path,
+                                                        PrefEntries& entries, std::string& error) {
+    if (::rename(written.c_str(), path.c_str()) != 0) {
+        error = std::string("cannot rename the fresh store into place: ") + std::strerror(errno);
+        return nullptr;
+    }
+    // The rename and the damaged file's move aside survive a power cut.
+    const size_t slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool synced = fd >= 0 && ::fsync(fd) == 0;
+    int os = errno;
+    if (fd >= 0) ::close(fd);
+    if (!synced) {
+        error = std::string("cannot sync the folder: ") + std::strerror(os);
+        return nullptr;
+    }
+    std::unique_ptr<SqlitePrefStore> store(new SqlitePrefStore());
+    store->path_ = path;
+    sqlite3*& db = store->db_;
+    // Its rows were just written from entries: no check and no read of them again.
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_extended_result_codes(db, 1) != SQLITE_OK || sqlite3_busy_timeout(db, 250) != SQLITE_OK ||
+        sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr) !=
+            SQLITE_OK ||
+        !store->Prepare(error)) {
+        error = db ? sqlite3_errmsg(db) : "out of memory";
+        return nullptr;
+    }
+    store->entries_ = std::move(entries);
+    return store;
 }
 
 SqlitePrefStore::~SqlitePrefStore() {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/prefs/PrefStore.h"
 
@@ -25,6 +26,24 @@ public:
     // Every row that can still be read from a file (damaged, or in a folder that cannot be
     // written); complete is false when some could not.
     static PrefEntries Salvage(const std::string& path, bool& complete);
+
+    // Salvaged rows with each table's rows in the order they were read: key order, as a scan
+    // of the table gives them, so a fresh file is written from them without a sort.
+    struct Salvaged {
+        PrefEntries entries;
+        std::vector<const PrefEntries::Table<PlainValue>::value_type*> plain;
+        std::vector<const PrefEntries::Table<std::string>::value_type*> sealed, meta;
+        bool complete = false;
+    };
+    static Salvaged SalvageInOrder(const std::string& path);
+    // Writes the rows into a new file at path, a scratch name of the store's (a leftover there
+    // is replaced), and syncs it once; false, with error set and nothing left behind, when
+    // the disk refuses it.
+    static bool WriteFresh(const std::string& path, const Salvaged& rows, std::string& error);
+    // Renames a file WriteFresh made into place at path and opens it, its entries taken from
+    // the rows it was written from; nullptr (and entries kept) when it cannot be opened.
+    static std::unique_ptr<SqlitePrefStore> Adopt(const std::string& written, const std::string& path,
+                                                  PrefEntries& entries, std::string& error);
 
     ~SqlitePrefStore() override;
     SqlitePrefStore(const SqlitePrefStore&) = delete;

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <random>
 
 #include "platform/engine/Settings.h"
@@ -14,6 +17,7 @@
 #include "platform/prefs/Money.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/prefs/PrefsTestSupport.h"
+#include "platform/prefs/SqlitePrefStore.h"
 
 namespace {
 
@@ -102,6 +106,69 @@ TEST_F(PlayerPrefsFileTest, AFileThatIsNotADatabaseIsKeptAsideAndAFreshStoreTake
     Open();
     EXPECT_EQ(PlayerPrefs::GetInt("insurance"), 1);
     EXPECT_TRUE(Prefs::Report().damagedAside.empty());
+}
+
+// A zeroed leaf in the middle of the plain table: the rows on either side of it are read from
+// both ends, written into the fresh store and there after a restart, with their values.
+TEST_F(PlayerPrefsFileTest, AZeroedPageLosesOnlyItsOwnRowsAndTheFreshStoreHoldsAllTheOthers) {
+    std::map<std::string, PlainValue> plain;
+    for (int i = 0; i < 3000; ++i)
+        plain["quest" + std::to_string(i)] = i % 10 ? PlainValue(i % 7 - 3) : PlainValue("seen " + std::to_string(i));
+    Open();
+    for (auto& [k, v] : plain)
+        if (auto* n = std::get_if<int32_t>(&v)) PlayerPrefs::SetInt(k, *n);
+        else PlayerPrefs::SetString(k, std::get<std::string>(v));
+    for (int i = 0; i < 300; ++i) EncryptedPrefs::SetString("total" + std::to_string(i), std::to_string(i) + "000");
+    ASSERT_TRUE(PlayerPrefs::Save());
+    Prefs::Close();
+
+    // The plain table's root is the file's second page; zero the child in the middle of it.
+    const std::string file = dir.file(Prefs::kFileName);
+    std::string bytes = ReadBytes(file);
+    auto be = [&](size_t at, size_t n) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < n; ++i) v = v << 8 | uint8_t(bytes[at + i]);
+        return v;
+    };
+    const size_t pageSize = be(16, 2), root = pageSize;
+    ASSERT_EQ(uint8_t(bytes[root]), 0x02) << "the plain table should span pages";
+    const size_t cells = be(root + 3, 2);
+    ASSERT_GE(cells, 3u);
+    const uint32_t child = be(be(root + 12 + 2 * (cells / 2), 2) + root, 4);
+    {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(std::streamoff((child - 1) * pageSize));
+        f.write(std::string(pageSize, '\0').data(), std::streamsize(pageSize));
+        ASSERT_TRUE(f.good());
+    }
+
+    Open();
+    const PrefsReport report = Prefs::Report();
+    ASSERT_FALSE(report.damagedAside.empty());
+    EXPECT_TRUE(report.lostSome);
+    Prefs::Close();
+    EXPECT_FALSE(std::filesystem::exists(file + ".fresh"));
+
+    bool complete = true;
+    PrefEntries salvaged = SqlitePrefStore::Salvage(report.damagedAside, complete);
+    std::string error;
+    auto fresh = SqlitePrefStore::Open(file, error);
+    ASSERT_TRUE(fresh) << error;
+    const PrefEntries& kept = fresh->entries();
+    EXPECT_EQ(kept.plain, salvaged.plain);
+    EXPECT_EQ(kept.sealed, salvaged.sealed);
+    for (auto& [name, value] : salvaged.meta) EXPECT_EQ(kept.meta.count(name), 1u) << name;
+    // Only the rows of the zeroed leaf (a tenth of them or less) are gone, those on both sides
+    // of it are kept, and every one holds what was written.
+    EXPECT_LT(kept.plain.size(), plain.size());
+    EXPECT_GT(kept.plain.size(), plain.size() * 9 / 10);
+    for (auto& [k, v] : kept.plain) EXPECT_EQ(v, plain.at(k)) << k;
+    fresh.reset();
+
+    Open();
+    EXPECT_TRUE(Prefs::Report().damagedAside.empty());
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(EncryptedPrefs::GetString("total" + std::to_string(i)), std::to_string(i) + "000") << i;
 }
 
 TEST(PlayerPrefsBeforeStartUp, KeepsEntriesInMemoryAndSaysSoOnce) {
