@@ -115,9 +115,10 @@ TEST_P(SceneTexts, NoTextStaysEnglishWhereTheEditionHasItsOwnWords) {
                 if (value == text && edition.contains(k) && edition[k] != value) key = k;
             EXPECT_TRUE(key.empty()) << code << " " << shown[i].path << " shows \"" << text << "\"; its \"" << key
                                      << "\" is \"" << edition[key].get<std::string>() << "\"";
-            if (key.empty())
+            if (key.empty()) {
                 EXPECT_FALSE(HasLetter(WithoutSharedWords(text, en, edition)))
                     << code << " " << shown[i].path << " shows the English \"" << text << "\", from no dictionary key";
+            }
         }
     }
 }
