@@ -20,7 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-constexpr const char* kFileName = PrefsKeys::kFileName;
 
 std::string RandomText(size_t length) {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
