@@ -324,6 +324,7 @@ void GameUI::ShowGame(bool multiplayer) {
     ShowTimeUp(false);
     if (!IsMode(logicScript, "daily")) {
         SetShown(dailyChallengeNotice, false);
+        if (logicScript) logicScript->HoldTimer(false);
         if (!PlayerPrefs::HasKey("tutorialShown")) {
             PlayerPrefs::SetInt("tutorialShown", 1);
             firstTimeTutorial = true;
@@ -413,6 +414,7 @@ void GameUI::ShowDailyChallengeNotice(bool show) {
     SetText(dailyCloseText, Dictionary("closeLabel"));
     SetText(dailyRulesText, Dictionary("dailyRules"));
     SetShown(dailyChallengeNotice, show);
+    if (logicScript) logicScript->HoldTimer(show);
 }
 
 void GameUI::ShowMenuMoneyButtons(bool show) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -370,6 +371,24 @@ TEST_F(WholeGameTest, DailyChallengeHidesTheLifelinesAndBooksOnlyTheDailyTotal) 
     EXPECT_EQ(Total("dailyHighscore"), 3000000);
     EXPECT_EQ(Total("newHighscore"), 0);
     EXPECT_EQ(Total("newPlayerMoney"), 0);
+}
+
+// The notice covers the first question: reading the rules costs none of its 60 seconds.
+TEST_F(WholeGameTest, TheDailyClockWaitsBehindItsNotice) {
+    Click("Canvas/Menu/Daily");
+    tw.Seconds(90);
+    ASSERT_TRUE(Active("Canvas/Game/DailyNotice"));
+    EXPECT_EQ(TextOf("Canvas/Game/Status/Timer/Text"), "60");
+    EXPECT_FALSE(Active("Canvas/Game/TimeUp"));
+    ASSERT_TRUE(Click("Canvas/Game/DailyNotice/Close"));
+    tw.Seconds(30);
+    int left = std::atoi(TextOf("Canvas/Game/Status/Timer/Text").c_str());
+    EXPECT_TRUE(left >= 29 && left <= 31) << left << " s left, 30 s after the close";
+    Sounds();
+    tw.Seconds(32);
+    auto sounds = Sounds();
+    ASSERT_FALSE(sounds.empty());
+    EXPECT_EQ(sounds.back(), "time_up") << "the clock runs on from the close";
 }
 
 TEST_F(WholeGameTest, SecondChanceForgivesOneWrongTap) {
