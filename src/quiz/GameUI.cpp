@@ -418,8 +418,12 @@ void GameUI::ShowDailyChallengeNotice(bool show) {
 }
 
 void GameUI::ShowMenuMoneyButtons(bool show) {
-    for (auto* group : {menuButton, moneyButton, tutorialButton, ladderButton})
-        if (group) group->interactable = show;
+    // Faded as the lifelines are: a tint on the button alone leaves its label looking live.
+    for (auto* group : {menuButton, moneyButton, tutorialButton, ladderButton}) {
+        if (!group) continue;
+        group->interactable = show;
+        group->alpha = show ? 1.0f : 0.4f;
+    }
 }
 
 // ---- question and answers -----------------------------------------------------------
