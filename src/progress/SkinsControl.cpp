@@ -206,6 +206,8 @@ void SkinsControl::ApplySet(const SkinSet& s) {
 void SkinsControl::SetSkinButton(const std::string& skinName) { SetSkin(skinName, true); }
 
 void SkinsControl::ShowSkinMenu() {
+    // A clear still due from a close moments ago would undo this fill under the player's eyes.
+    CancelInvoke("ClearSkinMenu");
     SetSkinMenu();
     if (skinMenuAnimator) skinMenuAnimator->SetTrigger("Show");
 }

@@ -62,6 +62,7 @@ VANTARO_COMPONENT(GameLogic) {
     t.Op("StartTickToCheckAnswers", &GameLogic::StartTickToCheckAnswers);
     t.Op("StartTimer", &GameLogic::StartTimer);
     t.Op("StopTimer", &GameLogic::StopTimer);
+    t.Op("HoldTimer", &GameLogic::HoldTimer);
     t.Op("StopCheckAnswer", &GameLogic::StopCheckAnswer);
     t.Op("ContinueGame", &GameLogic::ContinueGame);
     t.Op("ShowTakeMoneyAlert", &GameLogic::ShowTakeMoneyAlert);
@@ -224,8 +225,12 @@ void GameLogic::LoadQuestion(Quest* question) {
         answerTime = 30;
         StartAnswerTimer(30);
     } else if (gameMode == "daily") {
-        Debug::Log("starting daily timer while question is lodaing");
-        StartAnswerTimer(60);
+        if (timerHeld_) {
+            if (uiScript) uiScript->SetTimer(answerTime, 60);
+        } else {
+            Debug::Log("starting daily timer while question is lodaing");
+            StartAnswerTimer(60);
+        }
     } else if (gameMode != "time") {
         if (uiScript) uiScript->SetUnlimitedTimer();
     } else {
@@ -435,6 +440,17 @@ void GameLogic::StopTimer() {
     Debug::Log("stop timer");
     // The handle is kept so that a second try can resume the same deadline.
     if (timerCoroutine) StopCoroutine(timerCoroutine);
+}
+
+// The player reading the daily rules is not yet playing: the clock starts when the notice closes.
+void GameLogic::HoldTimer(bool hold) {
+    bool wasHeld = timerHeld_;
+    timerHeld_ = hold;
+    if (hold) {
+        if (timerCoroutine) StopCoroutine(timerCoroutine);
+        return;
+    }
+    if (wasHeld && gameMode == "daily" && !multiplayer && QuestionOpen()) StartAnswerTimer(answerTime);
 }
 
 // The screen calls this when the player leaves for the menu: the game is abandoned, so the

@@ -59,6 +59,7 @@ public:
     void StartTickToCheckAnswers();       // the suspense before the verdict, longer up the ladder
     void StartTimer();                    // resumes the time mode's clock of an open question
     void StopTimer();                     // stops the answer clock; its deadline is kept for a resume
+    void HoldTimer(bool hold);            // the daily notice is up: the daily clock waits, full, until it closes
     void StopCheckAnswer();               // the player left for the menu: nothing pending may answer
     void ContinueGame(bool animated);     // from the ladder window to the next question
     void ShowTakeMoneyAlert();            // asks whether to leave with the prize reached
@@ -116,4 +117,5 @@ private:
     bool secondTry_ = false;      // a forgiven wrong tap: the next tap answers again
     bool decided_ = false;        // wonMoney holds this game's result
     bool checking_ = false;       // an answer is locked in and not through its verdict: nothing may take or go on
+    bool timerHeld_ = false;      // the daily notice covers the question; its clock has not started
 };

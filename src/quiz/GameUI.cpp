@@ -324,6 +324,7 @@ void GameUI::ShowGame(bool multiplayer) {
     ShowTimeUp(false);
     if (!IsMode(logicScript, "daily")) {
         SetShown(dailyChallengeNotice, false);
+        if (logicScript) logicScript->HoldTimer(false);
         if (!PlayerPrefs::HasKey("tutorialShown")) {
             PlayerPrefs::SetInt("tutorialShown", 1);
             firstTimeTutorial = true;
@@ -413,11 +414,16 @@ void GameUI::ShowDailyChallengeNotice(bool show) {
     SetText(dailyCloseText, Dictionary("closeLabel"));
     SetText(dailyRulesText, Dictionary("dailyRules"));
     SetShown(dailyChallengeNotice, show);
+    if (logicScript) logicScript->HoldTimer(show);
 }
 
 void GameUI::ShowMenuMoneyButtons(bool show) {
-    for (auto* group : {menuButton, moneyButton, tutorialButton, ladderButton})
-        if (group) group->interactable = show;
+    // Faded as the lifelines are: a tint on the button alone leaves its label looking live.
+    for (auto* group : {menuButton, moneyButton, tutorialButton, ladderButton}) {
+        if (!group) continue;
+        group->interactable = show;
+        group->alpha = show ? 1.0f : 0.4f;
+    }
 }
 
 // ---- question and answers -----------------------------------------------------------

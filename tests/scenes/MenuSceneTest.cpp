@@ -192,6 +192,20 @@ TEST_F(MenuSceneTest, BuyingASkinFromTheShopRepaintsTheMenu) {
     EXPECT_TRUE(Obj("Canvas/Menu/Skins/Black/Chosen")->activeSelf());
 }
 
+// Closing clears the window half a second later; opened again before that, it must stay as filled.
+TEST_F(MenuSceneTest, TheShopOpenedAgainAtOnceShowsTheChosenMarkAlone) {
+    Load();
+    ASSERT_TRUE(Click("Canvas/Menu/Shop"));
+    tw.Seconds(1);
+    ASSERT_TRUE(Click("Canvas/Menu/Skins/Close"));
+    tw.Seconds(0.4);  // faded out, not yet cleared
+    ASSERT_TRUE(Click("Canvas/Menu/Shop"));
+    tw.Seconds(1);
+    EXPECT_TRUE(Obj("Canvas/Menu/Skins/Show/Chosen")->activeSelf());
+    EXPECT_FALSE(Obj("Canvas/Menu/Skins/Show/Choose")->activeSelf()) << "the mark lies over the choose button";
+    EXPECT_FALSE(Obj("Canvas/Menu/Skins/Black/Buy")->activeSelf()) << "no money to buy with";
+}
+
 // Every edition's dictionary reaches the menu's windows, and its state texts follow the font rule.
 class MenuEditionTest : public ::testing::TestWithParam<const char*> {
 protected:

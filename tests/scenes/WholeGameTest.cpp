@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,39 @@ TEST_F(WholeGameTest, WrongFirstAnswerEndsWithNothingAndApplause) {
     EXPECT_EQ(Total("newHighscore"), 0);
 }
 
+// After the game, no top control takes a tap, and each looks it: faded, label and all.
+TEST_F(WholeGameTest, TheTopControlsLookLockedOnceTheGameEnds) {
+    const char* top[] = {"Canvas/Game/Top/MenuButton", "Canvas/Game/Top/TutorialButton", "Canvas/Game/Top/LadderButton",
+                         "Canvas/Game/Top/MoneyButton"};
+    auto look = [&](const char* path) {
+        auto* group = tw->Find(path)->GetComponent<CanvasGroup>();
+        return group ? std::make_pair(group->interactable, group->alpha) : std::make_pair(true, 1.0f);
+    };
+    for (bool takeMoney : {false, true}) {
+        SCOPED_TRACE(takeMoney ? "money taken" : "wrong answer");
+        StartFromMenu("classic");
+        for (auto* path : top) EXPECT_EQ(look(path), std::make_pair(true, 1.0f)) << path << " during the question";
+        if (takeMoney) {
+            ASSERT_TRUE(Click("Canvas/Game/Top/MoneyButton"));
+            tw.Seconds(0.5);
+            ASSERT_TRUE(Click("Canvas/TakeMoney/Confirm"));
+            tw.Seconds(2.5);
+        } else {
+            ASSERT_TRUE(Click(WrongAnswer()));
+            tw.Seconds(Suspense(1) + 2.05);
+            ASSERT_TRUE(Click("Canvas/Game/EndControls/EndGame"));
+            tw.Seconds(0.5);
+        }
+        ASSERT_TRUE(Sent("Canvas/EndWindow", "Show"));
+        for (auto* path : top) {
+            EXPECT_FALSE(look(path).first) << path;
+            EXPECT_LT(look(path).second, 0.5f) << path;
+        }
+        ASSERT_TRUE(Click("Canvas/EndWindow/Menu"));
+        tw.Seconds(1);
+    }
+}
+
 TEST_F(WholeGameTest, OriginalGameIsWonAtTheTwelfthQuestion) {
     StartFromMenu("original");
     for (int q = 1; q <= 12; ++q) {
@@ -370,6 +404,24 @@ TEST_F(WholeGameTest, DailyChallengeHidesTheLifelinesAndBooksOnlyTheDailyTotal) 
     EXPECT_EQ(Total("dailyHighscore"), 3000000);
     EXPECT_EQ(Total("newHighscore"), 0);
     EXPECT_EQ(Total("newPlayerMoney"), 0);
+}
+
+// The notice covers the first question: reading the rules costs none of its 60 seconds.
+TEST_F(WholeGameTest, TheDailyClockWaitsBehindItsNotice) {
+    Click("Canvas/Menu/Daily");
+    tw.Seconds(90);
+    ASSERT_TRUE(Active("Canvas/Game/DailyNotice"));
+    EXPECT_EQ(TextOf("Canvas/Game/Status/Timer/Text"), "60");
+    EXPECT_FALSE(Active("Canvas/Game/TimeUp"));
+    ASSERT_TRUE(Click("Canvas/Game/DailyNotice/Close"));
+    tw.Seconds(30);
+    int left = std::atoi(TextOf("Canvas/Game/Status/Timer/Text").c_str());
+    EXPECT_TRUE(left >= 29 && left <= 31) << left << " s left, 30 s after the close";
+    Sounds();
+    tw.Seconds(32);
+    auto sounds = Sounds();
+    ASSERT_FALSE(sounds.empty());
+    EXPECT_EQ(sounds.back(), "time_up") << "the clock runs on from the close";
 }
 
 TEST_F(WholeGameTest, SecondChanceForgivesOneWrongTap) {
