@@ -60,7 +60,3 @@ void SaveNotice::Show(const std::string& key) {
     ReplaceAll(text, "{1}", report.lockedKeyId);
     label->text = text;
 }
-
-void SaveNotice::OnApplicationPause(bool paused) {
-    if (paused) Prefs::Checkpoint();
-}

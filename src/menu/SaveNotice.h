@@ -17,8 +17,6 @@ public:
 
     void Start() override;
     void Update() override;
-    // Putting the game away is when a player may stop: the logged commits go to the main file.
-    void OnApplicationPause(bool paused) override;
 
 private:
     // The dictionary key of what must be said now; empty when nothing.

@@ -7,16 +7,10 @@
 //   VANTARO_REPIN=1 build/release/tests/vantaro_tests --gtest_filter='GameDigest.*'
 // Every run writes the digested text to <build>/digest/whole-game.txt; keep the one of the
 // commit before and diff the two to see what changed.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,8 +27,7 @@
 
 #include "platform/engine/Time.h"
 #include "platform/prefs/DateTexts.h"
-
-extern char** environ;
+#include "support/ConsoleSession.h"
 
 namespace {
 
@@ -43,79 +36,6 @@ using nlohmann::json;
 
 const char* kPinFile = VANTARO_SOURCE_DIR "/tests/fixtures/digest/whole-game.txt";
 const char* kTextFile = VANTARO_BUILD_DIR "/digest/whole-game.txt";
-
-// The console as a child process: one line in, one answer line out. A console that hangs
-// answers "" after the timeout instead of stalling the suite.
-class ConsoleProcess {
-public:
-    explicit ConsoleProcess(const std::vector<std::string>& args) {
-        // A console that dies mid-session must fail the test, not kill it with SIGPIPE.
-        std::signal(SIGPIPE, SIG_IGN);
-        int in[2], out[2];
-        if (pipe(in) != 0) return;
-        if (pipe(out) != 0) {
-            close(in[0]), close(in[1]);
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, in[1]);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<char*> argv;
-        argv.reserve(args.size() + 1);
-        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(in[0]);
-        close(out[1]);
-        toChild_ = in[1];
-        fromChild_ = out[0];
-        fcntl(toChild_, F_SETFD, FD_CLOEXEC);
-        fcntl(fromChild_, F_SETFD, FD_CLOEXEC);
-    }
-    ~ConsoleProcess() {
-        if (toChild_ >= 0) close(toChild_);
-        if (fromChild_ >= 0) close(fromChild_);
-        if (pid_ > 0) {
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-    }
-    ConsoleProcess(const ConsoleProcess&) = delete;
-    ConsoleProcess& operator=(const ConsoleProcess&) = delete;
-
-    bool started() const { return pid_ > 0; }
-
-    std::string Ask(const std::string& line) {
-        std::string sent = line + "\n";
-        for (size_t done = 0; done < sent.size();) {
-            ssize_t n = write(toChild_, sent.data() + done, sent.size() - done);
-            if (n <= 0) return "";
-            done += size_t(n);
-        }
-        for (;;) {
-            if (size_t end = buffer_.find('\n'); end != std::string::npos) {
-                std::string answer = buffer_.substr(0, end);
-                buffer_.erase(0, end + 1);
-                return answer;
-            }
-            pollfd p{fromChild_, POLLIN, 0};
-            if (poll(&p, 1, 60000) <= 0) return "";
-            char chunk[65536];
-            ssize_t n = read(fromChild_, chunk, sizeof chunk);
-            if (n <= 0) return "";
-            buffer_.append(chunk, size_t(n));
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-    int toChild_ = -1, fromChild_ = -1;
-    std::string buffer_;
-};
 
 // 64-bit FNV-1a: the same in every build and on every machine.
 std::string Hash(const std::string& text) {
@@ -172,10 +92,9 @@ const int kZoneMinutes = 60;
 
 class Session {
 public:
-    explicit Session(const std::string& dataDir)
-        : dataDir_(dataDir),
-          console_({VANTARO_HEADLESS_EXE, "--fast-kdf", "--seed", "20261223", "--now", kNow, "--tz-offset",
-                    std::to_string(kZoneMinutes), "--lang", "EN", "--scene", "Game", "--data", dataDir}) {}
+    Session()
+        : console_({"--fast-kdf", "--seed", "20261223", "--now", kNow, "--tz-offset", std::to_string(kZoneMinutes),
+                    "--lang", "EN", "--scene", "Game"}) {}
 
     bool started() const { return console_.started(); }
 
@@ -235,7 +154,7 @@ private:
         return v.is_string() ? v.get<std::string>() : v.dump();
     }
     json Send(const std::string& command) {
-        std::string line = console_.Ask(command);
+        std::string line = console_.AskLine(command);
         json answer = json::parse(line, nullptr, false);
         if (answer.is_discarded() || !answer.is_object()) {
             ADD_FAILURE() << command << ": no answer from the console (" << line << ")";
@@ -245,14 +164,13 @@ private:
     }
     // Paths of this machine never reach the digest.
     std::string Normal(std::string s) const {
-        ReplaceAll(s, dataDir_, "<data>");
+        ReplaceAll(s, console_.DataDir(), "<data>");
         ReplaceAll(s, VANTARO_BUILD_DIR, "<build>");
         ReplaceAll(s, VANTARO_SOURCE_DIR, "<source>");
         return s;
     }
 
-    std::string dataDir_;
-    ConsoleProcess console_;
+    ConsoleSession console_;
     std::set<int> asked_;  // ids of the questions shown
 };
 
@@ -368,17 +286,13 @@ void PlaySession(Session& s) {
 }
 
 TEST(GameDigest, ASeededWholeGameHashesToThePinnedDigest) {
-    std::string dir = (fs::temp_directory_path() / "vantaro-digest-XXXXXX").string();
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
     Record record;
     {
-        Session s(dir + "/data");
+        Session s;
         ASSERT_TRUE(s.started()) << VANTARO_HEADLESS_EXE;
         PlaySession(s);
         record = s.record;
     }
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
 
     fs::create_directories(fs::path(kTextFile).parent_path());
     std::ofstream(kTextFile) << record.Text();

@@ -21,7 +21,8 @@ ConsoleSession::ConsoleSession(const std::vector<std::string>& args) {
         dir_.clear();
         return;
     }
-    std::vector<std::string> all = {VANTARO_HEADLESS_EXE, "--data", dir_ + "/data"};
+    dataDir_ = dir_ + "/data";
+    std::vector<std::string> all = {VANTARO_HEADLESS_EXE, "--data", dataDir_};
     all.insert(all.end(), args.begin(), args.end());
     int in[2], out[2];
     if (pipe(in) != 0) return;
@@ -60,7 +61,7 @@ ConsoleSession::~ConsoleSession() {
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
 }
 
-std::string ConsoleSession::AskRaw(const std::string& line) {
+std::string ConsoleSession::AskLine(const std::string& line) {
     if (pid_ <= 0) return "";
     std::string sent = line + "\n";
     for (size_t done = 0; done < sent.size();) {
@@ -84,7 +85,7 @@ std::string ConsoleSession::AskRaw(const std::string& line) {
 }
 
 nlohmann::json ConsoleSession::Ask(const std::string& line) {
-    auto answer = nlohmann::json::parse(AskRaw(line), nullptr, false);
+    auto answer = nlohmann::json::parse(AskLine(line), nullptr, false);
     if (!answer.is_object() || !answer.contains("ok")) return {{"ok", false}, {"error", "no answer"}};
     return answer;
 }

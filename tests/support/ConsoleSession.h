@@ -17,6 +17,10 @@ public:
     ConsoleSession& operator=(const ConsoleSession&) = delete;
 
     bool started() const { return pid_ > 0; }
+    // The data folder the console plays in.
+    const std::string& DataDir() const { return dataDir_; }
+    // The answer line as the console wrote it; "" when the console is gone or hangs.
+    std::string AskLine(const std::string& line);
     // The answer to one command; {"ok":false,"error":"no answer"} when the console is gone or hangs.
     nlohmann::json Ask(const std::string& line);
     // The value of a command that must succeed; null (and a test failure) otherwise.
@@ -25,8 +29,7 @@ public:
     bool Ok(const std::string& line) { return Ask(line).value("ok", false); }
 
 private:
-    std::string AskRaw(const std::string& line);
-    std::string dir_;
+    std::string dir_, dataDir_;
     pid_t pid_ = -1;
     int toChild_ = -1, fromChild_ = -1;
     std::string buffer_;

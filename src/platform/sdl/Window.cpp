@@ -153,8 +153,8 @@ bool Window::PumpEvents(World& world) {
                         mustPresent_ = true;
                         break;
                     case SDL_WINDOWEVENT_EXPOSED: mustPresent_ = true; break;
-                    // A player who turns to another window may not come back: the logged
-                    // commits go into the main file now.
+                    // A player who turns to another window or puts the game away may not come
+                    // back: the logged commits go into the main file now.
                     case SDL_WINDOWEVENT_FOCUS_LOST: Prefs::Checkpoint(); break;
                     case SDL_WINDOWEVENT_MINIMIZED:
                         Prefs::Checkpoint();
@@ -165,7 +165,10 @@ bool Window::PumpEvents(World& world) {
                 }
                 break;
             // A phone sends the game to the background and back.
-            case SDL_APP_WILLENTERBACKGROUND: world.SetPaused(true); break;
+            case SDL_APP_WILLENTERBACKGROUND:
+                Prefs::Checkpoint();
+                world.SetPaused(true);
+                break;
             case SDL_APP_DIDENTERFOREGROUND: world.SetPaused(false); break;
             default: input_->Handle(e); break;
         }
