@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/ads/AdsFakeConsole.h"
+#include "platform/engine/Resources.h"
 #include "platform/gameservices/GameServicesFakeConsole.h"
 #include "platform/headless/ConsoleExtensions.h"
 #include "platform/push/PushFakeConsole.h"
@@ -25,6 +26,19 @@ ConsoleReply QuestionsFixture(const std::vector<std::string>& args) {
     if (!bank->LoadDatabaseText(text.str(), args[0], &error)) return ConsoleReply::Fail(error);
     return ConsoleReply::Ok(static_cast<int>(bank->questions.questions.size()));
 }
+
+// `fixture resource <path> <file>`: the file stands in for a build text resource, such as the
+// tools' "Databases/databasePL".
+ConsoleReply ResourceFixture(const std::vector<std::string>& args) {
+    if (args.size() != 2) return ConsoleReply::Fail("fixture resource <path> <file>");
+    std::ifstream file(args[1], std::ios::binary);
+    if (!file) return ConsoleReply::Fail("cannot read " + args[1]);
+    std::stringstream text;
+    text << file.rdbuf();
+    if (file.bad()) return ConsoleReply::Fail("cannot read " + args[1]);
+    if (!Resources::PutText(args[0], text.str())) return ConsoleReply::Fail("not a resource path: " + args[0]);
+    return ConsoleReply::Ok(true);
+}
 }  // namespace
 
 void AddConsoleBindings() {
@@ -33,4 +47,6 @@ void AddConsoleBindings() {
     AddPushFakeConsole();
     ConsoleExtensions::AddFixture("questions", "fixture questions <file>: the file becomes the question database",
                                   QuestionsFixture);
+    ConsoleExtensions::AddFixture("resource", "fixture resource <path> <file>: the file stands in for a text resource",
+                                  ResourceFixture);
 }

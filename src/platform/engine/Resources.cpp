@@ -103,6 +103,16 @@ void Resources::SetRoot(const std::string& dir) {
     S().cache.clear();
 }
 
+bool Resources::PutText(const std::string& path, std::string text) {
+    if (!IsSafeRelativePath(path)) return false;
+    auto asset = std::make_shared<TextAsset>();
+    asset->name = LastPart(path);
+    asset->path = path;
+    asset->text = std::move(text);
+    S().cache["TextAsset:" + path] = std::move(asset);
+    return true;
+}
+
 const std::string& Resources::Root() {
     auto& root = S().root;
     if (!root) root = EnginePaths::DefaultResourceRoot();

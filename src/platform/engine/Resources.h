@@ -24,6 +24,10 @@ public:
     static std::shared_ptr<Font> LoadFont(const std::string& path);            // .ttf .otf
     static std::shared_ptr<AudioClip> LoadAudioClip(const std::string& path);  // .wav
 
+    // A text standing in for the resource at `path` until the root changes (the console's
+    // `fixture resource`, the tools' input files). False for a path that leaves the root.
+    static bool PutText(const std::string& path, std::string text);
+
     template <class T>
     static std::shared_ptr<T> Load(const std::string& path) {
         if constexpr (std::is_same_v<T, TextAsset>) return LoadText(path);
