@@ -6,7 +6,12 @@
 #include <random>
 
 #include "app/CommandLine.h"
+#include "app/Session.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Files.h"
+#include "platform/engine/Resources.h"
 #include "platform/engine/Time.h"
+#include "tools/CheckQuestionsScene.h"
 #include "tools/QuestionConverters.h"
 #include "tools/ToolOutput.h"
 
@@ -47,7 +52,7 @@ std::string OutputPath(const std::string& option, const Common& c, const std::st
 
 bool Read(const std::string& path, std::string& text, std::ostream& err) {
     std::string error;
-    if (ReadFile(path, text, error)) return true;
+    if (Files::Read(path, text, error)) return true;
     err << error << "\n";
     return false;
 }
@@ -71,7 +76,60 @@ void PrintLevels(const std::array<int, 15>& placed, std::ostream& out) {
     for (size_t k = 0; k < placed.size(); ++k) out << "level " << k + 1 << ": " << placed[k] << "\n";
 }
 
+ToolsWindowRunner& WindowRunner() {
+    static ToolsWindowRunner runner;
+    return runner;
+}
+
+// The review scene on the given files, in a window; the kept questions go to `out`.
+struct Review {
+    std::string db, base, out;
+    int start = 0;
+};
+
+int RunReview(const Review& r, std::ostream& err) {
+    std::string dbText, baseText, error;
+    if (!Read(r.db, dbText, err) || (!r.base.empty() && !Read(r.base, baseText, err))) return 1;
+    const fs::path out = fs::absolute(r.out);
+    if (!fs::is_directory(out.parent_path())) {
+        err << "no folder for " << r.out << "\n";
+        return 1;
+    }
+    if (!WindowRunner()) {
+        err << "this program has no window\n";
+        return 1;
+    }
+    SessionOptions options;
+    options.manualClock = false;
+    options.scene = "CheckQuestions";
+    auto session = Session::Start(options, error);
+    if (!session) {
+        err << error << "\n";
+        return 1;
+    }
+    auto* objects = session->world().Find("Review");
+    auto* scene = objects ? objects->GetComponent<CheckQuestionsScene>() : nullptr;
+    if (!scene) {
+        err << "the review scene is missing\n";
+        return 1;
+    }
+    // The files stand in for the build's database resources; the scene starts on its first frame.
+    Resources::PutText("Databases/review", dbText);
+    scene->databaseName = "review";
+    scene->baseToAddName.clear();
+    if (!r.base.empty()) {
+        Resources::PutText("Databases/base", baseText);
+        scene->baseToAddName = "base";
+    }
+    scene->startQuestNo = r.start;
+    scene->saveToName = out.filename().string();
+    Application::Configure(out.parent_path().string(), Application::streamingAssetsPath());
+    return WindowRunner()(*session, "Vantaro question review", err);
+}
+
 }  // namespace
+
+void SetToolsWindowRunner(ToolsWindowRunner runner) { WindowRunner() = std::move(runner); }
 
 int RunTools(int argc, char** argv, std::ostream& out, std::ostream& err) {
     CLI::App app{"vantaro-tools: the question database converters and content tools"};
@@ -238,6 +296,18 @@ int RunTools(int argc, char** argv, std::ostream& out, std::ostream& err) {
         }
         code = result;
     });
+
+    // review: the curator's scene in a window.
+    Review review;
+    auto* reviewCmd = app.add_subcommand("review", "Review a database question by question in a window, keeping some");
+    reviewCmd->add_option("--db", review.db, "Database to review")->required()->type_name("FILE");
+    auto* baseOption =
+        reviewCmd->add_option("--base", review.base, "Database the kept questions are appended to")->type_name("FILE");
+    reviewCmd->add_option("--start", review.start, "Question to resume at, from 0 (with --base)")
+        ->type_name("N")
+        ->needs(baseOption);
+    reviewCmd->add_option("--out", review.out, "Where the kept questions are written")->required()->type_name("FILE");
+    reviewCmd->callback([&] { code = RunReview(review, err); });
 
     if (auto end = ParseCommandLine(app, argc, argv, out, err)) return *end;
     return code.value_or(0);

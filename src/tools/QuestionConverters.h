@@ -123,10 +123,4 @@ struct Check {
 };
 Check CheckDatabase(std::string_view text, const std::string& name);
 
-// Writes a temporary file beside `path`, flushes it to disk and renames it over `path`, so
-// a failed or interrupted run leaves the old file whole.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error);
-// Reads a whole file; false with a reason when it cannot.
-bool ReadFile(const std::string& path, std::string& out, std::string& error);
-
 }  // namespace QuestionTools

@@ -2,6 +2,7 @@
 
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/Files.h"
 #include "platform/engine/Resources.h"
 #include "tools/QuestionConverters.h"
 
@@ -10,7 +11,7 @@ namespace ToolOutput {
 bool SaveDatabase(const QuestJson& db, const std::string& path, const Say& say, const Say& warn) {
     const std::string text = QuestionTools::WriteDatabase(db);
     std::string error;
-    if (!QuestionTools::WriteFileAtomically(path, text, error)) {
+    if (!Files::WriteAtomically(path, text, error)) {
         warn(error);
         return false;
     }

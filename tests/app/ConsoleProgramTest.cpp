@@ -164,8 +164,9 @@ TEST(ConsoleProgram, FakeAndFixtureHelpListEveryBindingOfTheBuild) {
         for (auto& line : a[0]["value"]) listed |= line.get<std::string>().rfind(service, 0) == 0;
         EXPECT_TRUE(listed) << service << " in " << a[0].dump();
     }
-    ASSERT_EQ(a[1]["value"].size(), 1u) << a[1].dump();
+    ASSERT_EQ(a[1]["value"].size(), 2u) << a[1].dump();
     EXPECT_EQ(a[1]["value"][0].get<std::string>().rfind("fixture questions <file>", 0), 0u);
+    EXPECT_EQ(a[1]["value"][1].get<std::string>().rfind("fixture resource <path> <file>", 0), 0u);
 }
 
 // ---- command lines ---------------------------------------------------------------------
