@@ -18,6 +18,7 @@
 
 #include "app/CommandLine.h"
 #include "app/EditionMemory.h"
+#include "app/ScreenCaptureInstall.h"
 #include "app/Session.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Audio.h"
@@ -246,6 +247,7 @@ int PlayEdition(int argc, char** argv, const std::string& edition) {
 int main(int argc, char** argv) {
     // Nothing is meant to throw this far; if something does, say what before ending.
     try {
+        InstallScreenCapture();
         std::string nextEdition;
         int code = RunGame(argc, argv, nextEdition);
         // Everything of the first game is closed and saved before the next one starts.

@@ -1,4 +1,5 @@
 #include "app/ConsoleProgram.h"
+#include "app/ScreenCaptureInstall.h"
 #include "platform/headless/Renderer.h"
 #include "platform/sdl/Offscreen.h"
 #include "platform/sdl/TextRenderer.h"
@@ -8,6 +9,7 @@ int main(int argc, char** argv) {
     SetConsoleRenderInstaller([](std::string& error) {
         if (!TextRenderer::Init(error)) return false;
         HeadlessRenderer::Install(RenderToPng);
+        InstallScreenCapture();
         return true;
     });
     return RunConsole(argc, argv);

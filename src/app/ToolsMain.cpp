@@ -1,12 +1,14 @@
 #include <cmath>
 #include <iostream>
 
+#include "app/ScreenCaptureInstall.h"
 #include "app/Session.h"
 #include "app/ToolsProgram.h"
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/Window.h"
 
 int main(int argc, char** argv) {
+    InstallScreenCapture();
     SetToolsWindowRunner([](Session& session, const std::string& title, std::ostream& err) {
         WindowOptions options;
         options.title = title;

@@ -1,5 +1,6 @@
 #include "app/ToolsProgram.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -7,11 +8,17 @@
 
 #include "app/CommandLine.h"
 #include "app/Session.h"
+#include "menu/Localisation.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/Debug.h"
 #include "platform/engine/Files.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Time.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "progress/GameStats.h"
+#include "tools/AutoClicker.h"
 #include "tools/CheckQuestionsScene.h"
+#include "tools/HiResScreenShots.h"
 #include "tools/QuestionConverters.h"
 #include "tools/ToolOutput.h"
 
@@ -125,6 +132,131 @@ int RunReview(const Review& r, std::ostream& err) {
     scene->saveToName = out.filename().string();
     Application::Configure(out.parent_path().string(), Application::streamingAssetsPath());
     return WindowRunner()(*session, "Vantaro question review", err);
+}
+
+// A game of the edition on a fresh data folder, its tutorial already seen and no video ready,
+// so nothing covers what a tool drives.
+std::unique_ptr<Session> StartGame(const std::string& edition, uint64_t seed, std::ostream& err) {
+    SessionOptions options;
+    options.edition = edition;
+    options.seed = seed;
+    std::string error;
+    auto session = Session::Start(options, error);
+    if (!session) {
+        err << error << "\n";
+        return nullptr;
+    }
+    PlayerPrefs::SetInt("tutorialShown", 1);
+    if (!session->world().LoadScene("Game")) {
+        err << "the Game scene cannot be loaded\n";
+        return nullptr;
+    }
+    return session;
+}
+
+// Log lines of a running tool, read between frames.
+struct LogWatch {
+    LogWatch() {
+        sink = Debug::AddSink([this](LogLevel level, const std::string& text) { lines.push_back({level, text}); });
+    }
+    ~LogWatch() { Debug::RemoveSink(sink); }
+    std::vector<std::pair<LogLevel, std::string>> lines;
+    int sink = 0;
+};
+
+constexpr double kFrame = 1.0 / 60.0;
+
+struct Shots {
+    std::vector<std::string> editions;
+    std::string size = "2550x3300";
+    std::string outDir = "screenshots";
+    uint64_t seed = 1;
+};
+
+// The store pictures' tour in each edition, as fast as frames render.
+int RunScreenshots(const Shots& shots, std::ostream& out, std::ostream& err) {
+    int width = 0, height = 0;
+    if (std::sscanf(shots.size.c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0 || width > 16384 ||
+        height > 16384) {
+        err << "--size takes WIDTHxHEIGHT, e.g. 2550x3300\n";
+        return 2;
+    }
+    std::error_code ec;
+    fs::create_directories(shots.outDir, ec);
+    if (ec) {
+        err << "cannot make " << shots.outDir << ": " << ec.message() << "\n";
+        return 1;
+    }
+    std::vector<std::string> editions = shots.editions;
+    if (editions.empty())
+        for (const char* code : Localisation::EditionCodes()) editions.emplace_back(code);
+    int result = 0;
+    for (const std::string& edition : editions) {
+        LogWatch log;
+        auto session = StartGame(edition, shots.seed, err);
+        if (!session) return 1;
+        World& world = session->world();
+        GameObject* holder = world.CreateObject("HiResScreenShots");
+        auto* tour = holder->AddComponent<HiResScreenShots>();
+        tour->resWidth = width;
+        tour->resHeight = height;
+        world.Activate(holder);
+        bool ended = false;
+        size_t read = 0;
+        int pictures = 0;
+        // The tour takes about half a minute of game time; a stuck one is given up.
+        for (int frame = 0; frame < 120 * 60 && !ended; ++frame) {
+            world.Step(kFrame);
+            for (; read < log.lines.size(); ++read) {
+                const auto& [level, text] = log.lines[read];
+                static const std::string took = "Took screenshot to: ";
+                if (text.rfind(took, 0) == 0) {
+                    const fs::path from = text.substr(took.size());
+                    const fs::path to = fs::path(shots.outDir) / from.filename();
+                    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+                    if (ec) {
+                        err << "cannot copy " << from.filename().string() << " to " << shots.outDir << ": "
+                            << ec.message() << "\n";
+                        result = 1;
+                    } else {
+                        out << to.string() << "\n";
+                        ++pictures;
+                    }
+                } else if (text == "==========THE END=============") {
+                    ended = true;
+                } else if (level == LogLevel::Error) {
+                    err << edition << ": " << text << "\n";
+                }
+            }
+        }
+        if (!ended || pictures != 6) {
+            err << edition << ": the tour " << (ended ? "ended" : "did not end") << " with " << pictures
+                << " pictures\n";
+            result = 1;
+        }
+    }
+    return result;
+}
+
+// One-question games, always answered wrong, until `games` are booked.
+int RunAutoclick(int games, const std::string& edition, uint64_t seed, std::ostream& out, std::ostream& err) {
+    auto session = StartGame(edition, seed, err);
+    if (!session) return 1;
+    World& world = session->world();
+    GameStats* stats = GameStats::_instance;
+    if (!stats) {
+        err << "the Game scene has no statistics\n";
+        return 1;
+    }
+    const int before = stats->numberOfPlayedGames;
+    world.Activate(world.CreateObject("AutoClicker"));
+    world.Find("AutoClicker")->AddComponent<AutoClicker>();
+    // Each loop is three seconds of game time; a loop that stopped booking games is given up.
+    for (int frame = 0; frame < (games + 2) * 4 * 60 && stats->numberOfPlayedGames - before < games; ++frame)
+        world.Step(kFrame);
+    const int played = stats->numberOfPlayedGames - before;
+    out << "games: " << played << "\n";
+    return played >= games ? 0 : 1;
 }
 
 }  // namespace
@@ -308,6 +440,34 @@ int RunTools(int argc, char** argv, std::ostream& out, std::ostream& err) {
         ->needs(baseOption);
     reviewCmd->add_option("--out", review.out, "Where the kept questions are written")->required()->type_name("FILE");
     reviewCmd->callback([&] { code = RunReview(review, err); });
+
+    // screenshots: the store pictures, one tour per edition.
+    Shots shots;
+    CLI::Validator editionCode(
+        [](std::string& code) {
+            return Localisation::IsEditionCode(code) ? std::string() : Localisation::UnknownEditionMessage(code);
+        },
+        "");
+    auto* shotsCmd = app.add_subcommand("screenshots", "Play the store pictures' tour headless, one game per edition");
+    shotsCmd->add_option("--edition", shots.editions, "Editions (default: all 17)")
+        ->type_name("XX...")
+        ->check(editionCode);
+    shotsCmd->add_option("--size", shots.size, "Picture size (default 2550x3300)")->type_name("WxH");
+    shotsCmd->add_option("--out", shots.outDir, "Folder for the pictures (default: screenshots)")->type_name("DIR");
+    shotsCmd->add_option("--seed", shots.seed, "Seed of the games' draws (default 1)")->type_name("N");
+    shotsCmd->callback([&] { code = RunScreenshots(shots, out, err); });
+
+    // autoclick: a bounded soak of one-question games.
+    int clickGames = 20;
+    std::string clickEdition = "EN";
+    uint64_t clickSeed = 1;
+    auto* clickCmd = app.add_subcommand("autoclick", "Play one-question games answered wrong, headless");
+    clickCmd->add_option("--games", clickGames, "How many games (default 20)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 100000));
+    clickCmd->add_option("--edition", clickEdition, "Edition (default EN)")->type_name("XX")->check(editionCode);
+    clickCmd->add_option("--seed", clickSeed, "Seed of the games' draws (default 1)")->type_name("N");
+    clickCmd->callback([&] { code = RunAutoclick(clickGames, clickEdition, clickSeed, out, err); });
 
     if (auto end = ParseCommandLine(app, argc, argv, out, err)) return *end;
     return code.value_or(0);

@@ -81,6 +81,11 @@ public:
     Component* FindComponentOfType(const TypeInfo* type, bool includeInactive = true) const;
     std::vector<Component*> AllComponents(bool includeInactive = true) const;
     Rect canvasRect() const { return {0, 0, canvasWidth_, canvasHeight_}; }
+    // Lays the scene out for another screen shape (a picture wider than a phone).
+    void SetCanvasSize(float width, float height) {
+        canvasWidth_ = width;
+        canvasHeight_ = height;
+    }
 
     std::shared_ptr<Material> FindMaterial(const std::string& name) const;
     void AddMaterial(std::shared_ptr<Material> material);

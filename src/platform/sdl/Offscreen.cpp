@@ -52,3 +52,13 @@ bool RenderToPng(const std::string& file, int width, int height, std::string& er
     SDL_FreeSurface(surface);
     return ok;
 }
+
+bool RenderToPngFilled(const std::string& file, int width, int height, std::string& error) {
+    if (!World::HasCurrent() || width <= 0 || height <= 0) return RenderToPng(file, width, height, error);
+    World& world = World::Current();
+    const Rect canvas = world.canvasRect();
+    world.SetCanvasSize(canvas.height * float(width) / float(height), canvas.height);
+    const bool ok = RenderToPng(file, width, height, error);
+    world.SetCanvasSize(canvas.width, canvas.height);
+    return ok;
+}

@@ -6,3 +6,6 @@
 // Renders the current world at width × height (the canvas fitted and centred, black bars) and
 // writes it as an 8-bit RGB PNG, replacing the file. False with the reason on failure.
 bool RenderToPng(const std::string& file, int width, int height, std::string& error);
+// The same with the canvas laid out in the picture's shape, its height kept: the scene's
+// background and anchored controls reach the picture's edges, with no bars.
+bool RenderToPngFilled(const std::string& file, int width, int height, std::string& error);
