@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -32,8 +33,11 @@ json Dictionary(const std::string& code) {
 
 std::vector<std::string> SceneNames() {
     std::vector<std::string> names;
+    // The curator's review is the maker's tool, in English like the other tools.
+    const std::set<std::string> makersOnly = {"CheckQuestions"};
     for (auto& e : fs::directory_iterator(fs::path(VANTARO_SOURCE_DIR) / "content" / "scenes"))
-        if (e.is_regular_file() && e.path().extension() == ".json") names.push_back(e.path().stem().string());
+        if (e.is_regular_file() && e.path().extension() == ".json" && !makersOnly.count(e.path().stem().string()))
+            names.push_back(e.path().stem().string());
     std::sort(names.begin(), names.end());
     return names;
 }
