@@ -188,10 +188,74 @@ Loaded ReadFeatures(std::string_view text, const std::string& name, GeoJsoner& o
     return r;
 }
 
+namespace {
+// A JSON string as the JSON library writes it with UTF-8 kept: quotes, backslashes and control
+// characters escaped, everything else as it is.
+void AppendString(std::string& out, const std::string& s) {
+    static const char* hex = "0123456789abcdef";
+    out += '"';
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out += hex[c >> 4];
+                    out += hex[c & 15];
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    out += '"';
+}
+}  // namespace
+
+// Written directly rather than through a JSON tree: a merge of tens of thousands of questions
+// spends its time here. The layout is the JSON library's four-space form, byte for byte.
 std::string WriteDatabase(const QuestJson& db) {
-    Json j;
-    to_json(j, db);
-    return j.dump(4, ' ', false) + "\n";
+    std::string out;
+    out.reserve(64 + db.questions.size() * 320);
+    if (db.questions.empty()) return "{\n    \"questions\": []\n}\n";
+    out += "{\n    \"questions\": [\n";
+    bool first = true;
+    for (const Quest& q : db.questions) {
+        out += first ? "        {\n" : ",\n        {\n";
+        first = false;
+        auto text = [&out](const char* key, const std::string& value, bool last = false) {
+            out += "            \"";
+            out += key;
+            out += "\": ";
+            AppendString(out, value);
+            out += last ? "\n" : ",\n";
+        };
+        auto number = [&out](const char* key, int value) {
+            out += "            \"";
+            out += key;
+            out += "\": ";
+            out += std::to_string(value);
+            out += ",\n";
+        };
+        number("id", q.id);
+        text("Question", q.Question);
+        text("Answer1", q.Answer1);
+        text("Answer2", q.Answer2);
+        text("Answer3", q.Answer3);
+        text("Answer4", q.Answer4);
+        number("difficulty", q.difficulty);
+        number("correctAnswer", q.correctAnswer);
+        text("percent", q.percent, true);
+        out += "        }";
+    }
+    out += "\n    ]\n}\n";
+    return out;
 }
 
 void ShuffleInto(Quest& q, const std::string& right, const std::string& wrong1, const std::string& wrong2,

@@ -266,6 +266,15 @@ TEST_F(Converters, OneSeedGivesOneOutputByteForByteInTheDatabaseLayout) {
               "            \"Answer1\": \"é\",\n            \"Answer2\": \"b\",\n            \"Answer3\": \"c\",\n"
               "            \"Answer4\": \"d\",\n            \"difficulty\": 2,\n            \"correctAnswer\": 1,\n"
               "            \"percent\": \"70\"\n        }\n    ]\n}\n");
+    // The same bytes as the JSON library writes, escapes included, for any list.
+    for (QuestJson sample : {QuestJson{}, db}) {
+        sample.questions.push_back({-7, "\"q\"\\ \t\n\r\b\f\x01\x1f\x7f ü 日本", "", "a", "b", "c", 0, 4, ""});
+        Json j;
+        to_json(j, sample);
+        EXPECT_EQ(QuestionTools::WriteDatabase(sample), j.dump(4, ' ', false) + "\n");
+    }
+    const Json emptyList = {{"questions", Json::array()}};
+    EXPECT_EQ(QuestionTools::WriteDatabase(QuestJson{}), emptyList.dump(4) + "\n");
 }
 
 TEST(QuestionShuffle, TheRightAnswerNeverStaysFirstAndTheLastEqualTextWins) {

@@ -8,4 +8,6 @@
 bool RenderToPng(const std::string& file, int width, int height, std::string& error);
 // The same with the canvas laid out in the picture's shape, its height kept: the scene's
 // background and anchored controls reach the picture's edges, with no bars.
+// Frees what the last picture kept for the next one of its size.
+void ReleaseOffscreen();
 bool RenderToPngFilled(const std::string& file, int width, int height, std::string& error);
