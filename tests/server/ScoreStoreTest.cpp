@@ -1,4 +1,6 @@
+#include "scores/RedisScoreStore.h"
 #include "scores/SqliteScoreStore.h"
+#include "support/RedisServer.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +59,15 @@ protected:
             EXPECT_TRUE(opened.ok()) << opened.error;
             return opened.ok() ? std::move(*opened.value) : nullptr;
         }
-        return nullptr;
+        if (redis.Port() == 0) {
+            const auto error = redis.Start();
+            EXPECT_EQ(error, "");
+            if (!error.empty()) return nullptr;
+            prefix = testsupport::RedisServer::UniquePrefix();
+        }
+        auto opened = RedisScoreStore::Open(redis.Address(), catalogue, prefix);
+        EXPECT_TRUE(opened.ok()) << opened.error;
+        return opened.ok() ? std::move(*opened.value) : nullptr;
     }
 
     // n new players, sorted by id so a test knows how ties fall.
@@ -90,6 +100,8 @@ protected:
 
     fs::path dir;
     std::string catalogue;
+    testsupport::RedisServer redis;
+    std::string prefix;
     std::unique_ptr<ScoreStore> store;
 };
 
@@ -308,7 +320,7 @@ TEST_P(ScoreStoreTest, AReopenedStoreKeepsPlayersBoardsAndProgress) {
     EXPECT_DOUBLE_EQ((*all.value)[0].progress, 60);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothBackEnds, ScoreStoreTest, ::testing::Values("sqlite"),
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, ScoreStoreTest, ::testing::Values("sqlite", "redis"),
                          [](const auto& info) { return info.param; });
 
 TEST(Catalogue, AFileThatIsNotTheCatalogueShapeIsRefused) {
