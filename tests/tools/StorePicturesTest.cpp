@@ -17,7 +17,9 @@
 #include "platform/engine/Resources.h"
 #include "platform/engine/ScreenCapture.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "platform/engine/Animator.h"
 #include "progress/GameStats.h"
+#include "quiz/GameUI.h"
 #include "support/TestWorld.h"
 #include "tools/AutoClicker.h"
 #include "tools/HiResScreenShots.h"
@@ -135,11 +137,17 @@ TEST_F(StorePictures, TwentyAutoClickedGamesAreBookedOnceEachWithNoEndControlsLe
     tw.Wake(holder);
     // A loop is three seconds: a wrong answer, the end of the game, a new game. The first finds
     // the menu, where there is no game to end; each later one ends the game the last one began.
-    tw.Seconds(3.0);
+    // Half a second after each new game, its screen shows no end controls of the one before.
+    auto* ui = tw->FindObjectOfType<GameUI>(true);
+    Animator* endControls = ui ? ui->endGameButtonAnimator : nullptr;
+    ASSERT_NE(endControls, nullptr);
+    const std::string fresh = endControls->currentState();
+    tw.Seconds(2.5);
     EXPECT_EQ(stats->numberOfPlayedGames - before, 0);
     for (int loop = 1; loop <= 20; ++loop) {
         tw.Seconds(3.0);
         EXPECT_EQ(stats->numberOfPlayedGames - before, loop) << "loop " << loop;
+        EXPECT_EQ(endControls->currentState(), fresh) << "loop " << loop;
     }
     holder->SetActive(false);
     tw.Seconds(6.0);
