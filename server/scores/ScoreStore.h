@@ -13,20 +13,20 @@ namespace services {
 enum class Span { AllTime, Daily };
 
 struct BoardRow {
-    int64_t rank = 0; // from 1
+    int64_t rank = 0;  // from 1
     std::string playerId;
     int64_t score = 0;
 };
 
 struct Profile {
     std::string id;
-    std::string name; // empty for an unknown id
+    std::string name;  // empty for an unknown id
 };
 
 struct AchievementState {
     std::string id;
     std::string name;
-    double progress = 0; // 0 to 100
+    double progress = 0;  // 0 to 100
     bool unlocked = false;
 };
 
@@ -36,7 +36,8 @@ struct CatalogueEntry {
 };
 
 // A result or the reason there is none.
-template <typename T> struct Result {
+template <typename T>
+struct Result {
     std::optional<T> value;
     std::string error;
     bool ok() const { return value.has_value(); }
@@ -48,7 +49,7 @@ public:
 
     // Players: a new id for a public key (32 raw bytes), the key of an id, names.
     virtual Result<std::string> RegisterPlayer(const std::string& publicKey, const std::string& name) = 0;
-    virtual Result<std::string> PublicKey(const std::string& playerId) = 0; // error when unknown
+    virtual Result<std::string> PublicKey(const std::string& playerId) = 0;  // error when unknown
     virtual Result<bool> SetName(const std::string& playerId, const std::string& name) = 0;
     virtual Result<std::vector<Profile>> Profiles(const std::vector<std::string>& ids) = 0;
 
@@ -74,4 +75,4 @@ public:
     virtual const std::vector<CatalogueEntry>& AchievementCatalogue() const = 0;
 };
 
-} // namespace services
+}  // namespace services
