@@ -1,7 +1,7 @@
 #pragma once
 // The boards and achievements a score store accepts, read from the services' catalogue file:
 // {"boards":[{"id":"…","name":"…"}],"achievements":[{"id":"…","name":"…"}]}
-#include "scores/ScoreStore.h"
+#include "server/scores/ScoreStore.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "scores/RedisScoreStore.h"
+#include "server/scores/RedisScoreStore.h"
 
 #include <charconv>
 #include <chrono>

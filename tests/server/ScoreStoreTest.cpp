@@ -1,5 +1,5 @@
-#include "scores/RedisScoreStore.h"
-#include "scores/SqliteScoreStore.h"
+#include "server/scores/RedisScoreStore.h"
+#include "server/scores/SqliteScoreStore.h"
 #include "support/RedisServer.h"
 
 #include <gtest/gtest.h>
