@@ -1,19 +1,22 @@
 #include "server/ServicesHost.h"
 
 #include <sodium.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
 #include <asio.hpp>
 
 #include "server/CatalogueFile.h"
-#include "server/MemoryScoreStore.h"
 #include "server/ServicesClock.h"
 #include "server/hub/Hub.h"
+#include "server/scores/RedisScoreStore.h"
+#include "server/scores/SqliteScoreStore.h"
 
 namespace services {
 
@@ -42,12 +45,30 @@ std::string DefaultServicesDir() {
 
 namespace {
 
-// The store the options ask for, or a reason there is none.
-std::shared_ptr<ScoreStore> OpenStore(const ServicesOptions& options, std::string& error) {
-    if (!options.redis.empty()) {
-        error = "--redis: this build has no Redis store";
-        return nullptr;
+// The built-in catalogue as the file the stores read, in the data folder: written whole to a
+// temporary name and renamed, so a second process starting at once never reads half of it.
+std::string WriteCatalogue(const std::filesystem::path& dir, std::string& error) {
+    const auto path = dir / "catalogue.json";
+    const auto temporary = dir / ("catalogue.json." + std::to_string(::getpid()));
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << BuiltInCatalogueText();
+        if (!out.flush()) {
+            error = "cannot write " + temporary.string();
+            return {};
+        }
     }
+    std::error_code ec;
+    std::filesystem::rename(temporary, path, ec);
+    if (ec) {
+        error = "cannot write " + path.string() + ": " + ec.message();
+        return {};
+    }
+    return path.string();
+}
+
+// The store the options ask for (SQLite in the data folder, or Redis), or a reason there is none.
+std::shared_ptr<ScoreStore> OpenStore(const ServicesOptions& options, std::string& error) {
     const std::string dir = options.dataDir.empty() ? DefaultServicesDir() : options.dataDir;
     if (dir.empty()) {
         error = "no data folder: give --data or set HOME";
@@ -59,9 +80,22 @@ std::shared_ptr<ScoreStore> OpenStore(const ServicesOptions& options, std::strin
         error = "cannot make the data folder " + dir + ": " + ec.message();
         return nullptr;
     }
-    std::vector<CatalogueEntry> boards, achievements;
-    if (!ParseCatalogueText(BuiltInCatalogueText(), boards, achievements, error)) return nullptr;
-    return std::make_shared<MemoryScoreStore>(std::move(boards), std::move(achievements));
+    const std::string catalogue = WriteCatalogue(dir, error);
+    if (catalogue.empty()) return nullptr;
+    if (!options.redis.empty()) {
+        auto opened = RedisScoreStore::Open(options.redis, catalogue);
+        if (!opened.ok()) {
+            error = opened.error;
+            return nullptr;
+        }
+        return std::shared_ptr<ScoreStore>(std::move(*opened.value));
+    }
+    auto opened = SqliteScoreStore::Open(dir, catalogue);
+    if (!opened.ok()) {
+        error = opened.error;
+        return nullptr;
+    }
+    return std::shared_ptr<ScoreStore>(std::move(*opened.value));
 }
 
 }  // namespace

@@ -86,6 +86,39 @@ TEST(ServicesHost, StartsOnAFreePortAndAnotherStartSeesTheAddressInUse) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(ServicesHost, PlayersAndBoardsOutliveARestartOnTheSameDataFolder) {
+    const auto dir = TempDir();
+    ASSERT_FALSE(dir.empty());
+    services::ServicesOptions options;
+    options.listen = "127.0.0.1:0";
+    options.dataDir = dir.string();
+    std::string error;
+    bool inUse = false;
+    std::string id;
+    std::array<uint8_t, crypto_sign_SECRETKEYBYTES> secret{};
+    {
+        auto host = services::ServicesHost::Start(options, error, inUse);
+        ASSERT_TRUE(host) << error;
+        HubClient first(host->HubPort());
+        ASSERT_TRUE(first.Register("Keeper").value("ok", false));
+        ASSERT_TRUE(
+            first.Request({{"op", "reportscore"}, {"board", "CgkIvantaroLB003"}, {"score", 1234}}).value("ok", false));
+        id = first.playerId;
+        secret = first.secretKey;
+    }
+    auto host = services::ServicesHost::Start(options, error, inUse);
+    ASSERT_TRUE(host) << error;
+    HubClient again(host->HubPort());
+    const auto signedIn = again.SignIn(id, secret);
+    ASSERT_TRUE(signedIn.value("ok", false)) << signedIn;
+    EXPECT_EQ(signedIn.value("name", ""), "Keeper");
+    const auto row =
+        again.Request({{"op", "playerscore"}, {"board", "CgkIvantaroLB003"}, {"playerId", id}, {"span", "alltime"}});
+    EXPECT_EQ(row.value("score", 0), 1234) << row;
+    host.reset();
+    std::filesystem::remove_all(dir);
+}
+
 TEST(ServicesHost, TheProgramReportsItsPortAndStopsOnSigterm) {
     const auto dir = TempDir();
     ASSERT_FALSE(dir.empty());
