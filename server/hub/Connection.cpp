@@ -91,7 +91,7 @@ void Connection::Start() {
         self->nonceHex_ = hex;
         self->Event({{"event", "hello"}, {"nonce", self->nonceHex_}, {"protocol", 1}});
         self->ArmHeartbeat();
-        self->ReadHeader();
+        self->Read();
     });
 }
 
@@ -124,33 +124,42 @@ void Connection::ArmHeartbeat() {
     });
 }
 
-void Connection::ReadHeader() {
-    asio::async_read(socket_, asio::buffer(header_), [self = shared_from_this()](const asio::error_code& ec, size_t) {
-        if (ec || self->closed_) return self->CloseNow("read failed");
-        const auto length = ReadLength(std::span(self->header_).first<kHeaderBytes>());
-        if (!length || !KnownKind(self->header_[kHeaderBytes])) return self->CloseNow("bad frame header");
-        self->ReadBody(*length);
-    });
+void Connection::Read() {
+    // Room for the frame under way, or a small read's worth: one read takes in whatever has
+    // come, often several frames, and the buffer of an idle connection stays small.
+    size_t wanted = kReadChunk;
+    if (used_ >= kHeaderBytes) {
+        if (const auto length = ReadLength(std::span(in_).first<kHeaderBytes>()))
+            wanted = std::max<size_t>(wanted, kHeaderBytes + *length - used_);
+    }
+    if (in_.size() < used_ + wanted) in_.resize(used_ + wanted);
+    socket_.async_read_some(asio::buffer(in_.data() + used_, in_.size() - used_),
+                            [self = shared_from_this()](const asio::error_code& ec, size_t n) {
+                                if (ec || self->closed_) return self->CloseNow("read failed");
+                                self->used_ += n;
+                                self->lastHeard_ = std::chrono::steady_clock::now();
+                                self->TakeFrames();
+                                if (!self->closed_) self->Read();
+                            });
 }
 
-void Connection::ReadBody(uint32_t length) {
-    const auto kind = FrameKind(header_[kHeaderBytes]);
-    if (length == 1) {
-        lastHeard_ = std::chrono::steady_clock::now();
-        OnFrame(kind, {});
-        if (!closed_) ReadHeader();
-        return;
+void Connection::TakeFrames() {
+    size_t start = 0;
+    while (!closed_) {
+        FrameRead read = ReadFrame(std::span(in_).subspan(start, used_ - start));
+        if (read.status == FrameRead::Status::Refused) return CloseNow("bad frame");
+        if (read.status == FrameRead::Status::NeedMore) break;
+        start += read.consumed;
+        OnFrame(read.frame.kind, std::move(read.frame.body));
     }
-    body_.resize(length - 1);
-    asio::async_read(socket_, asio::buffer(body_),
-                     [self = shared_from_this(), kind](const asio::error_code& ec, size_t) {
-                         if (ec || self->closed_) return self->CloseNow("read failed");
-                         self->lastHeard_ = std::chrono::steady_clock::now();
-                         std::vector<uint8_t> body;
-                         body.swap(self->body_);
-                         self->OnFrame(kind, std::move(body));
-                         if (!self->closed_) self->ReadHeader();
-                     });
+    if (closed_) return;
+    std::copy(in_.begin() + std::ptrdiff_t(start), in_.begin() + std::ptrdiff_t(used_), in_.begin());
+    used_ -= start;
+    // A large frame's room goes back once it is handled.
+    if (used_ == 0 && in_.size() > 4 * kReadChunk) {
+        in_.clear();
+        in_.shrink_to_fit();
+    }
 }
 
 void Connection::OnFrame(FrameKind kind, std::vector<uint8_t> body) {

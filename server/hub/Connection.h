@@ -31,8 +31,8 @@ public:
     void Close();                           // any thread; idempotent
 
 private:
-    void ReadHeader();
-    void ReadBody(uint32_t length);
+    void Read();
+    void TakeFrames();
     void OnFrame(FrameKind kind, std::vector<uint8_t> body);
     void OnControl(const nlohmann::json& request);
     void OnSend(const std::vector<uint8_t>& message);
@@ -49,8 +49,9 @@ private:
     Hub& hub_;
     asio::ip::tcp::socket socket_;
     asio::steady_timer heartbeat_;
-    std::array<uint8_t, kHeaderBytes + 1> header_{};
-    std::vector<uint8_t> body_;
+    static constexpr size_t kReadChunk = 1024;
+    std::vector<uint8_t> in_;  // bytes read, the first used_ of them not yet taken as frames
+    size_t used_ = 0;
     std::deque<Bytes> out_;
     size_t outBytes_ = 0;
     bool writing_ = false;

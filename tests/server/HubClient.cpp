@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -68,16 +69,26 @@ bool HubClient::SendJson(FrameKind kind, const nlohmann::json& body) {
 
 bool HubClient::ReadExactly(uint8_t* out, size_t n, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    size_t got = 0;
-    while (got < n) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd p{fd_, POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0) return false;
-        const ssize_t r = ::recv(fd_, out + got, n - got, 0);
+    while (buffered_.size() - taken_ < n) {
+        // What has come already is taken without waiting; the wait is only for more.
+        uint8_t chunk[16384];
+        ssize_t r = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd p{fd_, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0) return false;
+            continue;
+        }
         if (r <= 0) return false;
-        got += size_t(r);
+        if (taken_ > 0) {
+            buffered_.erase(buffered_.begin(), buffered_.begin() + std::ptrdiff_t(taken_));
+            taken_ = 0;
+        }
+        buffered_.insert(buffered_.end(), chunk, chunk + r);
     }
+    std::memcpy(out, buffered_.data() + taken_, n);
+    taken_ += n;
     return true;
 }
 

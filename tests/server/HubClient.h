@@ -58,6 +58,8 @@ private:
     int64_t nextId_ = 1;
     std::string nonce_;
     std::deque<services::hub::Frame> aside_;
+    std::vector<uint8_t> buffered_;  // bytes read from the socket, from taken_ on not yet framed
+    size_t taken_ = 0;
 };
 
 std::string Hex(const std::vector<uint8_t>& bytes);
