@@ -8,7 +8,7 @@
 namespace services {
 
 int64_t ServicesDay(int64_t unixSeconds) {
-    const int64_t shifted = unixSeconds - 7 * 3600;
+    const int64_t shifted = unixSeconds - int64_t{7} * 3600;
     return shifted >= 0 ? shifted / 86400 : -((-shifted + 86399) / 86400);
 }
 

@@ -32,7 +32,8 @@ std::optional<int64_t> ParseIsoUtc(const std::string& text) {
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59 || hour < 0 ||
         minute < 0 || second < 0)
         return std::nullopt;
-    return DaysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60 + second;
+    return DaysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + int64_t(hour) * 3600 + int64_t(minute) * 60 +
+           second;
 }
 
 }  // namespace services

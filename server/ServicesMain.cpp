@@ -10,7 +10,7 @@
 #include "server/ServicesClock.h"
 #include "server/ServicesHost.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape): a throw ends the run with its message
     services::ServicesOptions options;
     options.http = "127.0.0.1:8787";
     std::string now;

@@ -216,7 +216,7 @@ void Connection::OnControl(const json& request) {
         LeaveRoom();
         answer = {{"ok", true}};
         answer["id"] = request["id"];
-        Answer(std::move(answer));
+        Answer(answer);
         if (wasQueued || inRoom) Event({{"event", "leftroom"}});
         return;
     } else if (op == "participants") {
@@ -224,7 +224,7 @@ void Connection::OnControl(const json& request) {
     } else answer = Scores(op, request);
     if (answer.is_null()) return;  // answered already
     answer["id"] = request["id"];
-    Answer(std::move(answer));
+    Answer(answer);
 }
 
 json Connection::SignIn(const json& request, bool registering) {
@@ -286,7 +286,7 @@ json Connection::QuickMatch(const json& request) {
     queued_ = !joined.room;
     json answer = {{"ok", true}};
     answer["id"] = request["id"];
-    Answer(std::move(answer));
+    Answer(answer);
     // The waiting see the queue fill; a room made now starts at once.
     const int percent = int(std::min<size_t>(joined.waiting.size(), size_t(size)) * 100 / size_t(size));
     const auto setup = std::make_shared<const std::vector<uint8_t>>(
@@ -408,7 +408,7 @@ json Connection::Scores(const std::string& op, const json& request) {
     return Failure("unknown op");
 }
 
-void Connection::Answer(json answer) {
+void Connection::Answer(const json& answer) {
     Deliver(std::make_shared<const std::vector<uint8_t>>(BuildJsonFrame(FrameKind::Answer, answer)));
 }
 

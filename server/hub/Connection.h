@@ -40,7 +40,7 @@ private:
     nlohmann::json QuickMatch(const nlohmann::json& request);
     nlohmann::json Scores(const std::string& op, const nlohmann::json& request);
     void LeaveRoom();
-    void Answer(nlohmann::json answer);
+    void Answer(const nlohmann::json& answer);
     void Event(const nlohmann::json& event);
     void Write();
     void ArmHeartbeat();

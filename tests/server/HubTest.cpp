@@ -334,3 +334,16 @@ TEST(Hub, AClosedConnectionLeavesTheQueue) {
     ASSERT_TRUE(room);
     EXPECT_EQ(Ids((*room)["participants"]), (std::vector<std::string>{b->playerId, c->playerId}));
 }
+
+TEST(Hub, AnswersEachHeartbeatWithOne) {
+    LocalHub hub;
+    auto a = Player(hub);
+    ASSERT_TRUE(a->Send(FrameKind::Heartbeat, {}));
+    ASSERT_TRUE(a->Send(FrameKind::Heartbeat, {}));
+    for (int i = 0; i < 2; ++i) {
+        auto frame = a->Next();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->kind, FrameKind::Heartbeat);
+        EXPECT_TRUE(frame->body.empty());
+    }
+}
