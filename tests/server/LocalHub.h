@@ -21,8 +21,10 @@ public:
         for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { io.run(); });
     }
     ~LocalHub() {
+        // Closed connections let go of their rooms on their own threads; the threads then run dry.
         hub.Close();
         work.reset();
+        for (int i = 0; i < 200 && !io.stopped(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         io.stop();
         for (auto& t : threads_) t.join();
     }
