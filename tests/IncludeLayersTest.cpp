@@ -115,6 +115,10 @@ std::string QuotedCrossing(const Place& from, const std::string& target, bool be
     const Place to = PlaceOf(target);
     if (from.layer == "app") return {};
     if (from.layer == "server" && target.rfind("server/", 0) == 0) return {};
+    // The server's libraries also name each other from server/ ("scores/ScoreStore.h").
+    if (from.layer == "server" && target.find('/') != std::string::npos &&
+        fs::is_directory(fs::path(VANTARO_SOURCE_DIR) / "server" / target.substr(0, target.find('/'))))
+        return {};
     if (to.layer.empty()) return "not a folder of src/ the layers know";
     if (to.layer == "app") return "the programs are above everything";
     if (to.layer == "engine") return {};
