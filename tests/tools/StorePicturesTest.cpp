@@ -11,13 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "app/ScreenCaptureInstall.h"
+#include "platform/engine/Animator.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/EnginePaths.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/ScreenCapture.h"
 #include "platform/prefs/PlayerPrefs.h"
-#include "platform/engine/Animator.h"
 #include "progress/GameStats.h"
 #include "quiz/GameUI.h"
 #include "support/TestWorld.h"
