@@ -610,7 +610,11 @@ void LeaderboardsGP::AnimateLifelineUse(int lifelineNo, const std::string& parti
         case 4: picture = chanceSprite; break;
         default: break;
     }
-    if (Image* icon = At(lifelineImage, slot)) icon->sprite = picture;
+    // No picture for a number outside the four: the slot still jumps, with nothing on it.
+    if (Image* icon = At(lifelineImage, slot)) {
+        icon->sprite = picture;
+        icon->setEnabled(picture != nullptr);
+    }
     Trigger(At(playerAnimator, slot), "Jack");
 }
 
