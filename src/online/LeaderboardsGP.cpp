@@ -12,6 +12,7 @@
 #include "platform/engine/Registry.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Routine.h"
+#include "platform/engine/Settings.h"
 #include "platform/engine/UI.h"
 #include "platform/engine/Web.h"
 #include "platform/engine/World.h"
@@ -163,6 +164,15 @@ VANTARO_COMPONENT(LeaderboardsGP) {
 void LeaderboardsGP::Awake() {
     // The first to wake stays; a second copy neither replaces it nor goes away.
     if (!_instance) _instance = this;
+    // The boards belong to the maker's account, so the settings name them; the defaults stand otherwise.
+    const Settings& settings = Settings::Current();
+    for (auto [key, board] :
+         {std::pair{"leaderboardMain", &leaderboard}, std::pair{"leaderboardDaily", &dailyleaderboard},
+          std::pair{"leaderboardOriginal", &leaderboardOriginal},
+          std::pair{"leaderboardTimeBased", &leaderboardTimeBased}}) {
+        std::string id = settings.Get(key);
+        if (!id.empty()) *board = id;
+    }
 }
 
 void LeaderboardsGP::Start() {
