@@ -63,7 +63,7 @@ private:
     X(showSkinName) X(youHaveLabel) X(labelSeparator) X(timeUp)                                        \
     X(saveDiskFull) X(saveReadOnly) X(saveFailed) X(progressNotKept) X(progressRepaired)               \
     X(progressRepairedWithLoss) X(progressLocked)                                                      \
-    X(connectionErrorLabel) X(retryLabel) X(lastPlayerLabel)
+    X(connectionErrorLabel) X(retryLabel) X(lastPlayerLabel) X(loadingLabel)
 // clang-format on
 
 #define VANTARO_DICTIONARY_TEXTS(X) \
