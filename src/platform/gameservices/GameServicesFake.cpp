@@ -193,7 +193,8 @@ RoomParticipant GameServicesFake::GetSelf() const {
 
 void GameServicesFake::SendReliableMessageToAll(const std::vector<uint8_t>& data) {
     calls_.push_back({{"op", "Send"}, {"bytes", RoomTrace::Hex(data)}});
-    roomTrace().Sent(GetSelf().participantId, data);
+    std::string self = GetSelf().participantId;
+    roomTrace().Sent(self.empty() ? userId_ : self, data);
 }
 
 void GameServicesFake::SetParticipants(std::vector<RoomParticipant> participants) {
