@@ -271,6 +271,7 @@ void LeaderboardsGP::getWeeklyTop() {
         if (self->topPlayerName) self->topPlayerName->text = rank;
         if (self->topPlayerScore) self->topPlayerScore->text = scores[0].formattedValue;
         std::vector<std::string> ids;
+        ids.reserve(scores.size());
         for (const auto& s : scores) ids.push_back(s.userId);
         Platform().LoadUsers(ids, [self, current, rank](const std::vector<GameServicesProfile>& profiles) {
             if (!current() || profiles.empty()) return;
@@ -287,6 +288,7 @@ void LeaderboardsGP::getWeeklyTop() {
             return;
         }
         std::vector<std::string> ids;
+        ids.reserve(scores.size());
         for (const auto& s : scores) ids.push_back(s.userId);
         self->LoadUsersAndDisplay(ids, scores);
     });

@@ -6,10 +6,13 @@
 
 #include "menu/MenuUI.h"
 #include "platform/engine/Animator.h"
+#include "platform/engine/Assets.h"
 #include "platform/engine/UI.h"
+#include "platform/engine/Web.h"
 #include "platform/gameservices/GameServicesFake.h"
 #include "platform/gameservices/GameServicesFakeConsole.h"
 #include "platform/headless/ConsoleExtensions.h"
+#include "platform/headless/WebFake.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/prefs/Prefs.h"
 #include "support/TestWorld.h"
@@ -115,6 +118,35 @@ TEST_F(LeaderboardsGPTest, TheConsoleSwitchesSignInAndReadsTheCalls) {
     EXPECT_TRUE((*console)({"signin", "off"}).ok);
     EXPECT_FALSE(lb->IsSignedIn());
     EXPECT_FALSE((*console)({"signin"}).ok);
+}
+
+TEST_F(LeaderboardsGPTest, AnAvatarIsDownloadedIntoItsImageAndAFailureLeavesItBlack) {
+    WebFake& web = WebFake::Install();
+    tw->AddFrameHook([] { Web::Pump(); });
+    // The smallest PNG header that names its size: 3 by 2 pixels.
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x03\0\0\0\x02", 24);
+    web.Respond("good", 200, png);
+    web.Respond("gone", 404, "");
+    auto* good = tw.Make("Good")->AddComponent<Image>();
+    auto* gone = tw.Make("Gone")->AddComponent<Image>();
+    auto* none = tw.Make("None")->AddComponent<Image>();
+    lb->LoadAvatar("https://pictures.example/good.png", good);
+    lb->LoadAvatar("https://pictures.example/gone.png", gone);
+    lb->LoadAvatar("", none);
+    tw.Frames(3);
+    ASSERT_TRUE(good->sprite && good->sprite->png);
+    EXPECT_EQ(good->sprite->width, 3);
+    EXPECT_EQ(good->sprite->height, 2);
+    for (Image* black : {gone, none}) {
+        ASSERT_TRUE(black->sprite && black->sprite->rgba);
+        EXPECT_EQ(*black->sprite->rgba, (std::vector<uint8_t>{0, 0, 0, 255}));
+    }
+    EXPECT_TRUE(tw.Logged("No URL found.", LogLevel::Info));
+    EXPECT_TRUE(tw.Logged("Error downloading image: ", LogLevel::Info));
+    std::vector<WebRequestRecord> requests = web.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(requests[0].texture);
+    Web::SetBackend(nullptr);
 }
 
 // The daily top window with its five rows, the leader line and the rank badge.

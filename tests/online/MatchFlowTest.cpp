@@ -80,6 +80,7 @@ public:
     void Join(const std::vector<std::string>& ids) {
         lb->CreateQuickGame();
         std::vector<RoomParticipant> people;
+        people.reserve(ids.size());
         for (const auto& id : ids) people.push_back({id, "Name " + id});
         gs->SetParticipants(people);
         gs->RoomConnected(true);

@@ -61,9 +61,9 @@ void GameServicesFake::SetUser(const std::string& userId, const std::string& use
     userNames_[userId] = userName;
 }
 
-void GameServicesFake::SetProfiles(std::vector<GameServicesProfile> profiles) {
+void GameServicesFake::SetProfiles(const std::vector<GameServicesProfile>& profiles) {
     userNames_.clear();
-    for (auto& profile : profiles) userNames_[profile.userId] = profile.userName;
+    for (const auto& profile : profiles) userNames_[profile.userId] = profile.userName;
 }
 
 std::string GameServicesFake::NameOf(const std::string& userId) const {

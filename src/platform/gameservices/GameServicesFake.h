@@ -30,7 +30,7 @@ public:
     void SetScores(const std::string& boardId, ScoreStart start, std::vector<GameServicesScore> scores);
     // Known players; LoadUsers answers a profile per id, in their order (empty names for unknown ones).
     void SetUser(const std::string& userId, const std::string& userName);
-    void SetProfiles(std::vector<GameServicesProfile> profiles);
+    void SetProfiles(const std::vector<GameServicesProfile>& profiles);
     // Held answers: the score and profile loads wait until ReleaseLoads, in the order asked, so a
     // test can answer two queries the other way round.
     void SetHoldLoads(bool on) { holdLoads_ = on; }
