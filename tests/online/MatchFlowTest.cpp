@@ -472,6 +472,28 @@ TEST_F(MatchFlowTest, ComingBackFromBeingPutAwayLeavesTheMatchAndEndsTheGame) {
     EXPECT_TRUE(Active("Canvas/EndWindow"));
 }
 
+TEST_F(MatchFlowTest, AFailedConnectionShowsTheErrorAndRetrySearchesAgain) {
+    lb->CreateQuickGame();
+    EXPECT_EQ(lb->connectingAnimator->TakeReceivedTriggers(), std::vector<std::string>{"Show"});
+    EXPECT_TRUE(Active("Canvas/Connecting/searchingOpponentsLabel"));
+    EXPECT_FALSE(Active("Canvas/Connecting/Retry"));
+    gs->TakeCalls();
+    gs->RoomConnected(false);
+    EXPECT_TRUE(Has(Status(), "Uh-oh. Encountered some error connecting to the room."));
+    EXPECT_FALSE(Active("Canvas/Connecting/searchingOpponentsLabel"));
+    EXPECT_TRUE(Active("Canvas/Connecting/connectionErrorLabel"));
+    EXPECT_FALSE(Active("Canvas/Connecting/Cancel"));
+    EXPECT_TRUE(Active("Canvas/Connecting/Retry"));
+    EXPECT_EQ(gs->TakeCalls(), nlohmann::json::parse(R"([{"op":"LeaveRoom"}])"));
+
+    tw.Seconds(0.5);
+    std::string reason;
+    ASSERT_TRUE(tw->events().ClickObject(tw->Find("Canvas/Connecting/Retry"), &reason)) << reason;
+    EXPECT_EQ(gs->TakeCalls().back()["op"], "CreateQuickGame");
+    EXPECT_TRUE(Active("Canvas/Connecting/searchingOpponentsLabel"));
+    EXPECT_FALSE(Active("Canvas/Connecting/Retry"));
+}
+
 // Received bytes, in hex, with the lines they add and what they leave on the sender's slot.
 TEST_F(MatchFlowTest, ReceivedBytesAreCheckedThenDispatched) {
     struct Case {
