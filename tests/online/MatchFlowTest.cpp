@@ -187,9 +187,10 @@ void RunSteps(MatchFlowTest& t, const std::vector<Step>& steps, const std::funct
         EXPECT_EQ(lb.state, s.state) << s.what;
         EXPECT_EQ(sent(), s.sent) << s.what;
         auto lines = status();
-        if (!s.statusLine.empty())
+        if (!s.statusLine.empty()) {
             EXPECT_NE(std::find(lines.begin(), lines.end(), s.statusLine), lines.end())
                 << s.what << ": no line \"" << s.statusLine << "\"";
+        }
     }
 }
 
