@@ -14,7 +14,7 @@ VANTARO_COMPONENT(AddIds) {
 
 void AddIds::Start() { AddIdsToJson(databaseName); }
 
-void AddIds::AddIdsToJson(std::string lang) {
+void AddIds::AddIdsToJson(const std::string& lang) {
     std::string text;
     const std::string name = "Databases/" + databaseName;
     if (!ToolOutput::ReadResource(name, text)) return;

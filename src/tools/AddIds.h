@@ -10,7 +10,7 @@ public:
     int startId = 0;
 
     void Start() override;
-    void AddIdsToJson(std::string lang);
+    void AddIdsToJson(const std::string& lang);
     // "1".."15" as the rung, anything else 0.
     static int GetDifficulty(const std::string& diffStr);
 };

@@ -49,6 +49,7 @@ protected:
     ToolRun Tools(std::vector<std::string> args) {
         args.insert(args.begin(), "vantaro-tools");
         std::vector<char*> argv;
+        argv.reserve(args.size());
         for (auto& a : args) argv.push_back(a.data());
         std::ostringstream out, err;
         ToolRun r;
@@ -239,7 +240,7 @@ TEST_F(Converters, EveryCommandHasHelpAndAMisuseAnswersTwoWithTheUsage) {
         EXPECT_EQ(r.code, 0) << cmd;
         EXPECT_NE(r.out.find("Usage:"), std::string::npos) << cmd;
     }
-    for (std::vector<std::string> bad :
+    for (const std::vector<std::string>& bad :
          {std::vector<std::string>{}, {"frobnicate"}, {"merge"}, {"check", "--nope", "x"}, {"renumber", "x.json"}}) {
         ToolRun r = Tools(bad);
         EXPECT_EQ(r.code, 2) << testing::PrintToString(bad);
