@@ -211,7 +211,10 @@ struct RealSpeech : ::testing::Test {
 
 TEST_F(RealSpeech, LanguagesComeFromTheVoices) {
     EXPECT_GT(tts->_localeStrings.size(), 17u);
-    for (auto& name : tts->_localeStrings) EXPECT_FALSE(name.empty());
+    for (auto& name : tts->_localeStrings) {
+        ASSERT_FALSE(name.empty());
+        EXPECT_NE(name.back(), ' ') << '"' << name << '"';
+    }
 }
 
 TEST_F(RealSpeech, AQueuedUtteranceFollowsAndEachCompletesWhenHeardToTheEnd) {

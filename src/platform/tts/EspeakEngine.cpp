@@ -48,7 +48,10 @@ std::vector<TtsVoice> EspeakEngine::Voices() const {
         const espeak_VOICE* v = *voices;
         // "languages" is a run of (priority byte, name, NUL); the first is the voice's own.
         if (!v->languages || !v->languages[0] || !v->languages[1]) continue;
-        out.push_back({std::string(v->languages + 1), v->name ? std::string(v->name) : std::string(v->languages + 1)});
+        std::string name = v->name ? v->name : v->languages + 1;
+        // Some voices' names end in spaces, which a list would show.
+        name.erase(name.find_last_not_of(' ') + 1);
+        out.push_back({std::string(v->languages + 1), name});
     }
     return out;
 }
