@@ -36,12 +36,8 @@ struct FakeSpeech : ::testing::Test {
         w.Frames(1);
     }
     void TearDown() override { TtsService::Install(nullptr); }
-    TTSmanagerScr* Add(const std::string& name) {
-        GameObject* o = w.Make(name);
-        auto* c = o->AddComponent<TTSmanagerScr>();
-        w.Wake(o);
-        return c;
-    }
+    // The component wakes as it is added to an object already in the world.
+    TTSmanagerScr* Add(const std::string& name) { return w.Make(name)->AddComponent<TTSmanagerScr>(); }
 };
 
 TEST_F(FakeSpeech, SpeakAndQueueShareTheIdsAndPassTheQueueFlag) {
