@@ -8,6 +8,7 @@
 #include "platform/gameservices/GameServicesFakeConsole.h"
 #include "platform/headless/ConsoleExtensions.h"
 #include "platform/push/PushFakeConsole.h"
+#include "platform/tts/TtsFakeConsole.h"
 #include "quiz/QuestionsHolder.h"
 
 namespace {
@@ -45,6 +46,7 @@ void AddConsoleBindings() {
     AddAdsFakeConsole();
     AddGameServicesFakeConsole();
     AddPushFakeConsole();
+    AddTtsFakeConsole();
     ConsoleExtensions::AddFixture("questions", "fixture questions <file>: the file becomes the question database",
                                   QuestionsFixture);
     ConsoleExtensions::AddFixture("resource", "fixture resource <path> <file>: the file stands in for a text resource",

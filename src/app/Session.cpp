@@ -20,6 +20,9 @@
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/push/PushFake.h"
+#include "platform/tts/EspeakEngine.h"
+#include "platform/tts/EspeakTts.h"
+#include "platform/tts/TtsFake.h"
 #include "services/ConsentSystem.h"
 
 namespace fs = std::filesystem;
@@ -79,6 +82,16 @@ std::unique_ptr<Session> Session::Start(const SessionOptions& o, std::string& er
         Application::SetHost(std::make_unique<SystemApplicationHost>());
         Web::SetBackend(CreateCurlWebBackend());
     }
+    // The console keeps the recording speech fake unless told to speak; the game speaks, in
+    // the edition's language as a phone's service follows the device.
+    if (!o.fakeServices || s->settings_.Get("ttsBackend") == "espeak-ng") {
+        TtsService::Install(std::make_unique<EspeakTts>([] {
+            return EspeakLanguageOfEdition(Localisation::_instance ? Localisation::_instance->curLang
+                                                                   : PlayerPrefs::GetString("language"));
+        }));
+    } else {
+        TtsFake::Install();
+    }
 
     // The encrypted store must be ready before the first component is created.
     // Never a reason not to start: a store that cannot be kept plays in memory, and the
@@ -98,6 +111,7 @@ std::unique_ptr<Session> Session::Start(const SessionOptions& o, std::string& er
     s->world_->AddFrameHook([] {
         Web::Pump();
         AssetBundle::PumpRequests();
+        TtsService::Current().Pump();
     });
     if (!o.scene.empty() && !s->world_->LoadScene(o.scene)) {
         error = "cannot load scene " + o.scene;
@@ -108,6 +122,8 @@ std::unique_ptr<Session> Session::Start(const SessionOptions& o, std::string& er
 
 Session::~Session() {
     world_.reset();
+    // The speech worker ends with the session that started it.
+    TtsService::Install(nullptr);
     Prefs::Close();
     if (temporary_) {
         std::error_code ec;

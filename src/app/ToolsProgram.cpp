@@ -8,6 +8,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Session.h"
+#include "app/ToolsSpeech.h"
 #include "menu/Localisation.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
@@ -468,6 +469,8 @@ int RunTools(int argc, char** argv, std::ostream& out, std::ostream& err) {
     clickCmd->add_option("--edition", clickEdition, "Edition (default EN)")->type_name("XX")->check(editionCode);
     clickCmd->add_option("--seed", clickSeed, "Seed of the games' draws (default 1)")->type_name("N");
     clickCmd->callback([&] { code = RunAutoclick(clickGames, clickEdition, clickSeed, out, err); });
+
+    AddSpeechCommands(app, code, out, err);
 
     if (auto end = ParseCommandLine(app, argc, argv, out, err)) return *end;
     return code.value_or(0);

@@ -33,8 +33,8 @@ json Dictionary(const std::string& code) {
 
 std::vector<std::string> SceneNames() {
     std::vector<std::string> names;
-    // The curator's review is the maker's tool, in English like the other tools.
-    const std::set<std::string> makersOnly = {"CheckQuestions"};
+    // The curator's review and the speech demo are the maker's tools, in English like the other tools.
+    const std::set<std::string> makersOnly = {"CheckQuestions", "tts_demo_scene"};
     for (auto& e : fs::directory_iterator(fs::path(VANTARO_SOURCE_DIR) / "content" / "scenes"))
         if (e.is_regular_file() && e.path().extension() == ".json" && !makersOnly.count(e.path().stem().string()))
             names.push_back(e.path().stem().string());

@@ -141,10 +141,11 @@ void Button::Awake() {
 Image* Button::graphic() const { return targetGraphic ? targetGraphic : GetComponent<Image>(); }
 
 void Button::Click() {
-    // Copies: a handler may rebind the button while it runs.
+    // Copies, both taken first: a handler may rebind the button while it runs, or load a
+    // scene at once and so destroy it.
     auto bindings = onClick;
-    for (auto& b : bindings) b.Invoke();
     auto listeners = listeners_;
+    for (auto& b : bindings) b.Invoke();
     for (auto& l : listeners) l();
 }
 
