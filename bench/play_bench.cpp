@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "app/Session.h"
+#include "platform/engine/Animator.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/Audio.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/UI.h"
 #include "platform/engine/World.h"
@@ -128,6 +130,8 @@ double Median(std::vector<double> v) { return Percentile(std::move(v), 0.5); }
 int main() {  // NOLINT(bugprone-exception-escape): a throw ends the run with its message
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     Debug::SetEcho(true, LogLevel::Error);
+    // As the window program: nobody reads the triggers or sounds back.
+    Animator::SetRecordTriggers(false);
     std::vector<double> medians, p99s, worsts, peaks;
     for (int run = 0; run < kRuns; ++run) {
         SessionOptions so;
@@ -150,6 +154,7 @@ int main() {  // NOLINT(bugprone-exception-escape): a throw ends the run with it
             std::fprintf(stderr, "play_bench: %s\n", error.c_str());
             return 1;
         }
+        session->world().audio().SetRecording(false);
         Renderer renderer(window->renderer());
         window->SetDrawer([&renderer](SDL_Renderer*, const Letterbox& box) {
             renderer.Draw(int(std::lround(box.x)), int(std::lround(box.y)), int(std::lround(box.width)),
