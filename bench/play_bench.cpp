@@ -156,7 +156,8 @@ int main() {  // NOLINT(bugprone-exception-escape): a throw ends the run with it
         }
         session->world().audio().SetRecording(false);
         Renderer renderer(window->renderer());
-        window->SetDrawer([&renderer](SDL_Renderer*, const Letterbox& box) {
+        window->SetDrawer([&renderer, &window](SDL_Renderer*, const Letterbox& box) {
+            if (window->mustPresent()) renderer.Invalidate();
             renderer.Draw(int(std::lround(box.x)), int(std::lround(box.y)), int(std::lround(box.width)),
                           int(std::lround(box.height)));
             return renderer.stats().fullRedraw || renderer.stats().dirtyRects > 0;

@@ -197,7 +197,8 @@ int RunGame(int argc, char** argv, std::string& nextEdition) {
         Debug::LogWarning("No sound device could be opened, so the game plays without sound (" + audioError + ")");
     }
     Renderer renderer(window->renderer());
-    window->SetDrawer([&renderer](SDL_Renderer*, const Letterbox& box) {
+    window->SetDrawer([&renderer, &window](SDL_Renderer*, const Letterbox& box) {
+        if (window->mustPresent()) renderer.Invalidate();
         renderer.Draw(int(std::lround(box.x)), int(std::lround(box.y)), int(std::lround(box.width)),
                       int(std::lround(box.height)));
         return renderer.stats().fullRedraw || renderer.stats().dirtyRects > 0;
