@@ -34,22 +34,30 @@ constexpr int kRuns = 3;
 struct Player {
     World& world;
     Window& window;
-    std::vector<double> frameMs;
+    std::vector<double> frameMs, stepMs;  // the whole frame, and its world step (with any tap)
+    std::chrono::steady_clock::duration tapTime{};
     bool ok = true;
 
     void Frame() {
-        auto start = std::chrono::steady_clock::now();
+        // A tap's own work belongs to the frame that follows it, as in the window's loop.
+        auto start = std::chrono::steady_clock::now() - tapTime;
+        tapTime = {};
         window.PumpEvents(world);
         world.Step(1.0 / 60.0);
+        auto stepped = std::chrono::steady_clock::now();
         window.DrawAndPresent();
         frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        stepMs.push_back(std::chrono::duration<double, std::milli>(stepped - start).count());
     }
     void Run(double seconds) {
         for (long i = std::lround(seconds * 60); i > 0; --i) Frame();
     }
     void Click(const std::string& path) {
         std::string why;
-        if (!world.events().ClickObject(world.Find(path), &why)) {
+        auto start = std::chrono::steady_clock::now();
+        bool clicked = world.events().ClickObject(world.Find(path), &why);
+        tapTime += std::chrono::steady_clock::now() - start;
+        if (!clicked) {
             std::fprintf(stderr, "play_bench: click %s missed: %s\n", path.c_str(), why.c_str());
             ok = false;
         }
@@ -162,7 +170,7 @@ int main() {  // NOLINT(bugprone-exception-escape): a throw ends the run with it
                           int(std::lround(box.height)));
             return renderer.stats().fullRedraw || renderer.stats().dirtyRects > 0;
         });
-        Player player{session->world(), *window, {}};
+        Player player{session->world(), *window, {}, {}};
         PlayClassicGame(player);
         if (!player.ok || !player.world.Find("Canvas/EndWindow") ||
             !player.world.Find("Canvas/EndWindow")->activeInHierarchy()) {
@@ -177,6 +185,16 @@ int main() {  // NOLINT(bugprone-exception-escape): a throw ends the run with it
         peaks.push_back(PeakResidentMb());
         std::printf("run %d: %zu frames, median %.2f ms, p99 %.2f ms, worst %.2f ms, peak %.0f MB\n", run,
                     frames.size(), medians.back(), p99s.back(), worsts.back(), peaks.back());
+        // Where the slowest frames fall, in seconds of play.
+        std::vector<size_t> order(frames.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::partial_sort(order.begin(), order.begin() + long(std::min<size_t>(8, order.size())), order.end(),
+                          [&](size_t a, size_t b) { return frames[a] > frames[b]; });
+        std::printf("  slowest:");
+        for (size_t i = 0; i < std::min<size_t>(8, order.size()); ++i)
+            std::printf(" %.1f ms (step %.1f) at %.2f s;", frames[order[i]], player.stepMs[order[i] + 1],
+                        double(order[i] + 1) / 60);
+        std::printf("\n");
     }
     std::printf("figure frame median while playing: %.2f ms (goal <= 4 ms)\n", Median(medians));
     std::printf("figure frame p99 while playing: %.2f ms (goal <= 12 ms)\n", Median(p99s));

@@ -856,18 +856,11 @@ void Renderer::KeepListed() {
 
 void Renderer::Trim() {
     ++clock_;
+    // Scaled pictures stay however long they go unused (the ladder's between two questions),
+    // within a budget: a colour or size animation makes a new picture every frame, and past
+    // the budget the least recently used go first, never those of the frame just drawn.
     size_t bytes = 0;
-    for (auto it = sprites_.begin(); it != sprites_.end();) {
-        if (it->second.lastUse < clock_ - 120) {
-            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-            it = sprites_.erase(it);
-        } else {
-            bytes += size_t(it->first.width) * size_t(it->first.height) * 4;
-            ++it;
-        }
-    }
-    // A colour or size animation makes a new picture every frame: past the budget the oldest
-    // go first, never those of the frame just drawn.
+    for (auto& [key, entry] : sprites_) bytes += size_t(key.width) * size_t(key.height) * 4;
     if (bytes > kSpriteBudget) {
         std::vector<std::pair<int, SpriteKey>> byAge;
         for (auto& [key, entry] : sprites_)
