@@ -66,15 +66,16 @@ QuestJson MakeDatabase(int count) {
     return db;
 }
 
-// A package as the build writes the editions' ones: one entry, databaseFR.json, stored as the
-// content build stores it.
+// A package as the build writes the editions' ones: one entry, databaseFR.json, stored
+// uncompressed.
 bool WritePackage(const std::string& path, const std::string& text) {
     int error = 0;
     zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!z) return false;
     zip_source_t* src = zip_source_buffer(z, text.data(), text.size(), 0);
-    bool ok = src && zip_file_add(z, "databaseFR.json", src, ZIP_FL_OVERWRITE) >= 0;
-    if (!ok && src) zip_source_free(src);
+    const zip_int64_t index = src ? zip_file_add(z, "databaseFR.json", src, ZIP_FL_OVERWRITE) : -1;
+    if (index < 0 && src) zip_source_free(src);
+    const bool ok = index >= 0 && zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_STORE, 0) == 0;
     return zip_close(z) == 0 && ok;
 }
 

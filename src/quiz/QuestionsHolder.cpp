@@ -6,6 +6,7 @@
 
 #include "menu/LoadAssetBundles.h"
 #include "menu/Localisation.h"
+#include "platform/engine/AssetBundle.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Registry.h"
 #include "platform/engine/Time.h"
@@ -26,6 +27,8 @@ VANTARO_COMPONENT(QuestionsHolder) {
     t.Op("GetQuestById", &QuestionsHolder::GetQuestById);
     t.Op("IsReady", &QuestionsHolder::IsReady);
 }
+
+static_assert(AssetBundle::kTextPadding >= QuestDatabase::kPadding, "a package's text is parsed in place");
 
 namespace {
 constexpr int kNoCount = std::numeric_limits<int>::min();
@@ -105,6 +108,10 @@ void QuestionsHolder::LoadQuestions() {
         return;
     }
     LoadDatabaseText(asset->text, asset->path.empty() ? asset->name : asset->path);
+    // The records are all the game needs: the text is not kept beside them (the package is
+    // opened afresh for the next load).
+    asset->text.clear();
+    asset->text.shrink_to_fit();
 }
 
 bool QuestionsHolder::LoadDatabaseText(const std::string& text, const std::string& source, std::string* error) {
