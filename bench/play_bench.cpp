@@ -128,7 +128,7 @@ double PeakResidentMb() {
 double Percentile(std::vector<double> v, double p) {
     if (v.empty()) return -1;
     std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+    return v[std::min(v.size() - 1, size_t(std::lround(p * double(v.size() - 1))))];
 }
 
 double Median(std::vector<double> v) { return Percentile(std::move(v), 0.5); }
