@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "platform/prefs/Prefs.h"
 
 extern char** environ;
@@ -219,7 +220,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    benchmark::Initialize(&argc, argv);
+    // The three starts take turns, so a slow patch of the machine falls on each alike.
+    if (!bench::InitializeInterleaved(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
