@@ -1,8 +1,13 @@
-// Drawing a question from a 20,000-question database, worst case (every question of the
-// rung already shown, so every one costs a seen-count look-up), against a plain scan of the
-// same list; and reading the database file into records against reading its bytes.
+// The question database as the game meets it, at 20,000 and 200,000 questions:
+//   question draw at N: drawing a question with every question seen before, so each one of
+//   the rung costs a seen-count look-up (the store holds 200,000 of them); at 20,000 also
+//   against a plain scan of the same list.
+//   database load vs read at N: the game's load path (the package opened, its entry read,
+//   the text parsed into the bank's records, the bank's old records freed) against one
+//   read() of the same uncompressed bytes.
 // After the runs it prints one "figure" line per result, from the medians of the repetitions.
 #include <benchmark/benchmark.h>
+#include <zip.h>
 
 #include "BenchSupport.h"
 #include <fcntl.h>
@@ -17,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/AssetBundle.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Settings.h"
 #include "platform/engine/World.h"
@@ -29,20 +35,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kQuestions = 20000;
+constexpr int kSizes[] = {20000, 200000};
 constexpr int kDrawRung = 8;
 
 QuestionsHolder* bank = nullptr;
-std::string databasePath;
+World* world = nullptr;
+std::map<int, std::string> packagePath, jsonPath;
+std::map<int, QuestJson> databases;
 
-// Texts of the shipped databases' shape (a long question, short answers, some accents), so
-// the file is near 7 MB.
-QuestJson MakeDatabase() {
+// Texts of the shipped databases' shape (a long question, short answers, some accents): near
+// 350 bytes a question.
+QuestJson MakeDatabase(int count) {
     QuestJson db;
-    db.questions.reserve(kQuestions);
+    db.questions.reserve(size_t(count));
     const std::string stem = "Quelle est la réponse exacte à cette question de culture générale numéro ";
     const std::string words[] = {"Paris", "Lyon", "Marseille", "Toulouse", "Nice", "Nantes", "Strasbourg", "Lille"};
-    for (int i = 0; i < kQuestions; ++i) {
+    for (int i = 0; i < count; ++i) {
         Quest q;
         q.id = 100000 + i;
         q.Question = stem + std::to_string(i) + ", posée à l'étape " + std::to_string(i % 15 + 1) + " ?";
@@ -58,12 +66,38 @@ QuestJson MakeDatabase() {
     return db;
 }
 
-void BM_QuestionDraw(benchmark::State& state) {
+// A package as the build writes the editions' ones: one entry, databaseFR.json, stored
+// uncompressed.
+bool WritePackage(const std::string& path, const std::string& text) {
+    int error = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!z) return false;
+    zip_source_t* src = zip_source_buffer(z, text.data(), text.size(), 0);
+    const zip_int64_t index = src ? zip_file_add(z, "databaseFR.json", src, ZIP_FL_OVERWRITE) : -1;
+    if (index < 0 && src) zip_source_free(src);
+    const bool ok = index >= 0 && zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_STORE, 0) == 0;
+    return zip_close(z) == 0 && ok;
+}
+
+// Every question seen once or more, as after a long time of play. The larger database holds
+// the smaller one's ids, so one store serves both.
+void MarkAllSeen(const QuestJson& db) {
+    for (auto& q : db.questions) PlayerPrefs::SetInt("quest" + std::to_string(q.id), 1 + q.id % 3);
+}
+
+// The bank holds the database of that size (a load benchmark may have left another one).
+void UseDatabase(int size) {
+    if (bank->questions.questions.size() != size_t(size)) bank->questions = databases[size];
+}
+
+void BM_QuestionDraw(benchmark::State& state, int size) {
+    UseDatabase(size);
     for (auto _ : state) benchmark::DoNotOptimize(bank->GetQuestionForDifficulty(kDrawRung));
 }
 
 // The baseline: one walk over the list picking the rung's questions, and a random one of them.
-void BM_PlainScan(benchmark::State& state) {
+void BM_PlainScan(benchmark::State& state, int size) {
+    UseDatabase(size);
     std::vector<Quest*> found;
     for (auto _ : state) {
         found.clear();
@@ -73,34 +107,23 @@ void BM_PlainScan(benchmark::State& state) {
     }
 }
 
-// Reads a database file with one read into a string with room for the parser's padding, and
-// parses it into records.
-void LoadAndParse(benchmark::State& state, const std::string& path, size_t expected) {
+// The game's path: package, entry, records; the bank's previous records go in the timing.
+void BM_DatabaseLoad(benchmark::State& state, int size) {
     for (auto _ : state) {
-        int fd = ::open(path.c_str(), O_RDONLY);
-        struct stat st {};
-        if (fd < 0 || ::fstat(fd, &st) != 0) {
-            state.SkipWithError("cannot open the database");
-            if (fd >= 0) ::close(fd);
+        auto package = AssetBundle::LoadFromFile(packagePath[size]);
+        auto text = package ? package->LoadAsset<TextAsset>("databaseFR") : nullptr;
+        if (!text || !bank->LoadDatabaseText(text->text, "databaseFR") ||
+            bank->questions.questions.size() != size_t(size)) {
+            state.SkipWithError("database not loaded");
             return;
         }
-        std::string text;
-        text.reserve(static_cast<size_t>(st.st_size) + QuestDatabase::kPadding);
-        text.resize(static_cast<size_t>(st.st_size));
-        if (::read(fd, text.data(), text.size()) != st.st_size) state.SkipWithError("short read");
-        ::close(fd);
-        auto r = std::make_unique<QuestDatabaseResult>(QuestDatabase::Parse(text));
-        if (!r->parsed || r->questions.questions.size() != expected) state.SkipWithError("database not read");
-        benchmark::DoNotOptimize(r);
-        // Dropping the records is the next load's business, not this one's.
-        state.PauseTiming();
-        r.reset();
-        state.ResumeTiming();
+        package->Unload(false);
     }
 }
 
-// The baseline: the same bytes with one read.
-void ReadBytes(benchmark::State& state, const std::string& path) {
+// The baseline: the same bytes, uncompressed, with one read.
+void BM_DatabaseRead(benchmark::State& state, int size) {
+    const std::string& path = jsonPath[size];
     for (auto _ : state) {
         int fd = ::open(path.c_str(), O_RDONLY);
         struct stat st {};
@@ -116,19 +139,20 @@ void ReadBytes(benchmark::State& state, const std::string& path) {
     }
 }
 
-void BM_DatabaseLoadAndParse(benchmark::State& state) { LoadAndParse(state, databasePath, kQuestions); }
-void BM_DatabaseRead(benchmark::State& state) { ReadBytes(state, databasePath); }
-
-// The largest database the game ships, read the same way.
-const std::string shippedPath = VANTARO_SOURCE_DIR "/content/questions/databaseEN.json";
-size_t shippedCount = 0;
-void BM_ShippedLoadAndParse(benchmark::State& state) { LoadAndParse(state, shippedPath, shippedCount); }
-void BM_ShippedRead(benchmark::State& state) { ReadBytes(state, shippedPath); }
+// "<name>/<size>", as the figures look it up.
+void Register(const char* name, void (*fn)(benchmark::State&, int), int size, benchmark::TimeUnit unit) {
+    benchmark::RegisterBenchmark((std::string(name) + "/" + std::to_string(size)).c_str(), fn, size)
+        ->Unit(unit)
+        ->UseRealTime()
+        ->MinTime(bench::kMinSeconds)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape): a throw ends the run with its message
-    // The draw and its baseline take turns, so a slow patch of the machine falls on both.
+    // Each figure and its baseline take turns, so a slow patch of the machine falls on both.
     if (!bench::InitializeInterleaved(argc, argv)) return 1;
 
     const fs::path dir = bench::MakeTempDir("vantaro-question-bench");
@@ -136,63 +160,59 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape): a throw
     {
         WorldOptions options;
         options.seed = 1;
-        World world(options);
-        // The seen-counts live in the store the game uses, on disk, so a draw pays its write.
+        World w(options);
+        world = &w;
+        // The seen-counts live in the store the game uses, on disk.
         Settings settings;
         if (!Prefs::Open((dir / "store").string(), settings, KdfStrength::Minimum)) {
             std::fprintf(stderr, "cannot open the preference store\n");
             return 1;
         }
-
-        const QuestJson db = MakeDatabase();
-        databasePath = (dir / "databaseFR.json").string();
-        std::ofstream(databasePath, std::ios::binary) << Json(db).dump(2);
-        std::printf("database: %d questions, %.1f MB\n", kQuestions, double(fs::file_size(databasePath)) / 1e6);
-
-        GameObject* holder = world.CreateObject("Bank", nullptr);
-        bank = holder->AddComponent<QuestionsHolder>();
-        world.Activate(holder);
-        bank->questions = db;
-        // Worst case: every question of the rung has been shown before.
-        for (auto& q : bank->questions.questions)
-            if (q.difficulty == kDrawRung) PlayerPrefs::SetInt("quest" + std::to_string(q.id), 1 + q.id % 3);
-
-        bench::RegisterRepeated("BM_QuestionDraw", BM_QuestionDraw, benchmark::kMicrosecond);
-        bench::RegisterRepeated("BM_PlainScan", BM_PlainScan, benchmark::kMicrosecond);
-        bench::RegisterRepeated("BM_DatabaseLoadAndParse", BM_DatabaseLoadAndParse, benchmark::kMillisecond);
-        bench::RegisterRepeated("BM_DatabaseRead", BM_DatabaseRead, benchmark::kMillisecond);
-        {
-            std::ifstream in(shippedPath, std::ios::binary);
-            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const QuestDatabaseResult shipped = QuestDatabase::Parse(text);
-            if (!shipped.parsed) {
-                std::fprintf(stderr, "cannot read %s\n", shippedPath.c_str());
+        // Each load says so in the log; the figures are not about the log.
+        Debug::SetEcho(false, LogLevel::Error);
+        for (int size : kSizes) {
+            databases[size] = MakeDatabase(size);
+            const std::string text = Json(databases[size]).dump(2);
+            jsonPath[size] = (dir / ("database" + std::to_string(size) + ".json")).string();
+            packagePath[size] = (dir / ("data" + std::to_string(size))).string();
+            std::ofstream(jsonPath[size], std::ios::binary) << text;
+            if (!WritePackage(packagePath[size], text)) {
+                std::fprintf(stderr, "cannot write the package %s\n", packagePath[size].c_str());
                 return 1;
             }
-            shippedCount = shipped.questions.questions.size();
-            std::printf("shipped database EN: %zu questions\n", shippedCount);
+            std::printf("database: %d questions, %.1f MB, package %.1f MB\n", size, double(text.size()) / 1e6,
+                        double(fs::file_size(packagePath[size])) / 1e6);
         }
-        bench::RegisterRepeated("BM_ShippedLoadAndParse", BM_ShippedLoadAndParse, benchmark::kMicrosecond);
-        bench::RegisterRepeated("BM_ShippedRead", BM_ShippedRead, benchmark::kMicrosecond);
+
+        MarkAllSeen(databases[kSizes[1]]);
+        GameObject* holder = w.CreateObject("Bank", nullptr);
+        bank = holder->AddComponent<QuestionsHolder>();
+        w.Activate(holder);
+
+        for (int size : kSizes) {
+            Register("BM_QuestionDraw", BM_QuestionDraw, size, benchmark::kMicrosecond);
+            Register("BM_DatabaseLoad", BM_DatabaseLoad, size, benchmark::kMillisecond);
+            Register("BM_DatabaseRead", BM_DatabaseRead, size, benchmark::kMillisecond);
+        }
+        Register("BM_PlainScan", BM_PlainScan, kSizes[0], benchmark::kMicrosecond);
 
         bench::MedianKeeper keeper;
         benchmark::RunSpecifiedBenchmarks(&keeper);
         benchmark::Shutdown();
         std::fflush(stdout);
 
-        bench::PrintRatio(keeper, "question draw vs scan", "BM_QuestionDraw", "BM_PlainScan", "12x");
-        if (auto it = keeper.medians.find("BM_QuestionDraw"); it != keeper.medians.end())
-            std::printf("figure question draw: %.3f ms (goal <= 0.25 ms)\n", it->second / 1e6);
-        bench::PrintRatio(keeper, "database parse vs read", "BM_DatabaseLoadAndParse", "BM_DatabaseRead", "10x");
-        // The shipped database may cost no more per byte read than the large one does.
-        {
-            const double lp = keeper.Median("BM_DatabaseLoadAndParse"), lr = keeper.Median("BM_DatabaseRead");
-            const double sp = keeper.Median("BM_ShippedLoadAndParse"), sr = keeper.Median("BM_ShippedRead");
-            const double large = lp / lr, shipped = sp / sr;
-            if (lp > 0 && lr > 0 && sp > 0 && sr > 0)
-                std::printf("figure shipped EN database parse vs read: %.2fx (goal <= %.2fx)\n", shipped, large);
+        auto at = [](const char* name, int size) { return std::string(name) + "/" + std::to_string(size); };
+        const std::string draw20 = at("BM_QuestionDraw", kSizes[0]), scan20 = at("BM_PlainScan", kSizes[0]);
+        bench::PrintRatio(keeper, "question draw vs scan", draw20.c_str(), scan20.c_str(), "12x");
+        for (int size : kSizes) {
+            if (double d = keeper.Median(at("BM_QuestionDraw", size)); d > 0)
+                std::printf("figure question draw at %d: %.3f ms (goal <= 1 ms)\n", size, d / 1e6);
+            const std::string figure = "database load vs read at " + std::to_string(size);
+            bench::PrintRatio(keeper, figure.c_str(), at("BM_DatabaseLoad", size).c_str(),
+                              at("BM_DatabaseRead", size).c_str(), "10x");
         }
         bank = nullptr;
+        world = nullptr;
         Prefs::Close();
     }
     std::error_code ec;

@@ -11,6 +11,7 @@
 #   gen/sounds/*.wav (content/tools/synth)    -> StreamingAssets/androidBundles/sounds
 #   content/questions/database<XX>.json       -> StreamingAssets/androidBundles/data<xx>
 #                                                and, all together, StreamingAssets/questions
+#                                                (stored uncompressed, by content/tools/pack)
 #
 # Every file is its own build step, so a build redoes only what changed. Packages are zip
 # archives of plain entry names, written with a fixed time stamp so equal inputs give equal
@@ -73,9 +74,10 @@ function(_vantaro_rasterise svg png)
 endfunction()
 
 # Zips `files` (plain names inside `dir`) into `out`. Extra arguments after DEPENDS are
-# targets or files the package waits for.
+# targets or files the package waits for. STORED packages keep their entries uncompressed
+# (written by vantaro-pack), so the game reads them without inflating.
 function(_vantaro_pack out dir)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "FILES;DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "STORED" "" "FILES;DEPENDS")
   set(names "")
   set(paths "")
   foreach(file IN LISTS arg_FILES)
@@ -85,14 +87,23 @@ function(_vantaro_pack out dir)
   endforeach()
   list(SORT names)
   get_filename_component(out_dir "${out}" DIRECTORY)
-  add_custom_command(OUTPUT "${out}"
-    COMMAND "${CMAKE_COMMAND}" -E make_directory "${out_dir}"
-    COMMAND "${CMAKE_COMMAND}" -E rm -f "${out}"
-    COMMAND "${CMAKE_COMMAND}" -E tar cf "${out}" --format=zip "--mtime=${_vantaro_zip_mtime}" ${names}
-    WORKING_DIRECTORY "${dir}"
-    DEPENDS ${paths} ${arg_DEPENDS}
-    COMMENT "Package ${out}"
-    VERBATIM)
+  if(arg_STORED)
+    add_custom_command(OUTPUT "${out}"
+      COMMAND "${CMAKE_COMMAND}" -E make_directory "${out_dir}"
+      COMMAND vantaro-pack "${out}" "${dir}" ${names}
+      DEPENDS ${paths} ${arg_DEPENDS} vantaro-pack
+      COMMENT "Package ${out}"
+      VERBATIM)
+  else()
+    add_custom_command(OUTPUT "${out}"
+      COMMAND "${CMAKE_COMMAND}" -E make_directory "${out_dir}"
+      COMMAND "${CMAKE_COMMAND}" -E rm -f "${out}"
+      COMMAND "${CMAKE_COMMAND}" -E tar cf "${out}" --format=zip "--mtime=${_vantaro_zip_mtime}" ${names}
+      WORKING_DIRECTORY "${dir}"
+      DEPENDS ${paths} ${arg_DEPENDS}
+      COMMENT "Package ${out}"
+      VERBATIM)
+  endif()
   _vantaro_content_output("${out}")
 endfunction()
 
@@ -198,12 +209,12 @@ foreach(src IN LISTS _files)
   get_filename_component(name "${src}" NAME)
   if(name MATCHES "^database([A-Z][A-Z])\\.json$")
     string(TOLOWER "${CMAKE_MATCH_1}" code)
-    _vantaro_pack("${VANTARO_BUNDLES_DIR}/data${code}" "${VANTARO_CONTENT_DIR}/questions" FILES "${name}")
+    _vantaro_pack("${VANTARO_BUNDLES_DIR}/data${code}" "${VANTARO_CONTENT_DIR}/questions" STORED FILES "${name}")
     list(APPEND _databases "${name}")
   endif()
 endforeach()
 if(_databases)
-  _vantaro_pack("${VANTARO_STREAMING_DIR}/questions" "${VANTARO_CONTENT_DIR}/questions" FILES ${_databases})
+  _vantaro_pack("${VANTARO_STREAMING_DIR}/questions" "${VANTARO_CONTENT_DIR}/questions" STORED FILES ${_databases})
 endif()
 
 add_custom_target(vantaro_content ALL)

@@ -20,6 +20,7 @@
 #include "app/EditionMemory.h"
 #include "app/ScreenCaptureInstall.h"
 #include "app/Session.h"
+#include "platform/engine/Animator.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Audio.h"
 #include "platform/engine/Debug.h"
@@ -158,6 +159,8 @@ int RunGame(int argc, char** argv, std::string& nextEdition) {
     if (!logFile) std::fprintf(stderr, "vantaro: no log file: %s\n", logError.c_str());
     o.session.manualClock = false;
     o.session.fakeServices = false;
+    // Nobody reads the window's animator triggers or sounds back: they are not kept.
+    Animator::SetRecordTriggers(false);
 
     // The game's start (the preference store's key derivation, the scene and its content)
     // and the window's and sound's start each take a while and share nothing, so the game
@@ -187,6 +190,7 @@ int RunGame(int argc, char** argv, std::string& nextEdition) {
     Debug::Log("Random seed: " + std::to_string(session->seed()));
     World& world = session->world();
     world.routines().AdoptThisThread();
+    world.audio().SetRecording(false);
     if (audio) {
         audio->SetListenerEnabled(AudioListener::heard());
         world.audio().SetBackend(std::move(audio));
@@ -194,7 +198,8 @@ int RunGame(int argc, char** argv, std::string& nextEdition) {
         Debug::LogWarning("No sound device could be opened, so the game plays without sound (" + audioError + ")");
     }
     Renderer renderer(window->renderer());
-    window->SetDrawer([&renderer](SDL_Renderer*, const Letterbox& box) {
+    window->SetDrawer([&renderer, &window](SDL_Renderer*, const Letterbox& box) {
+        if (window->mustPresent()) renderer.Invalidate();
         renderer.Draw(int(std::lround(box.x)), int(std::lround(box.y)), int(std::lround(box.width)),
                       int(std::lround(box.height)));
         return renderer.stats().fullRedraw || renderer.stats().dirtyRects > 0;

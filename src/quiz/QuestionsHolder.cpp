@@ -6,6 +6,7 @@
 
 #include "menu/LoadAssetBundles.h"
 #include "menu/Localisation.h"
+#include "platform/engine/AssetBundle.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Registry.h"
 #include "platform/engine/Time.h"
@@ -27,17 +28,46 @@ VANTARO_COMPONENT(QuestionsHolder) {
     t.Op("IsReady", &QuestionsHolder::IsReady);
 }
 
+static_assert(AssetBundle::kTextPadding >= QuestDatabase::kPadding, "a package's text is parsed in place");
+
 namespace {
 constexpr int kNoCount = std::numeric_limits<int>::min();
 
-// "quest" + id, written into a reused buffer: a draw forms one key per question of the rung.
-void SeenKey(int id, std::string& key) {
+// "quest" + id: the name of the question's seen-count.
+std::string SeenKey(int id) {
     char digits[16];
     auto end = std::to_chars(digits, digits + sizeof digits, id).ptr;
-    key.assign("quest");
+    std::string key = "quest";
     key.append(digits, end);
+    return key;
 }
 }  // namespace
+
+void QuestionsHolder::IndexIfReplaced() {
+    const auto& list = questions.questions;
+    if (list.data() == indexedData_ && list.size() == indexedSize_) return;
+    indexedData_ = list.data();
+    indexedSize_ = list.size();
+    rungs_.clear();
+    seenKeys_.clear();
+    seenKeys_.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        const int d = list[i].difficulty;
+        if (d >= 0) {
+            if (size_t(d) >= rungs_.size()) rungs_.resize(size_t(d) + 1);
+            rungs_[size_t(d)].push_back(int(i));
+        }
+        seenKeys_.push_back(SeenKey(list[i].id));
+    }
+}
+
+void QuestionsHolder::CollectRung(int diff) {
+    IndexIfReplaced();
+    questionsForDiff.clear();
+    if (diff < 0 || size_t(diff) >= rungs_.size()) return;
+    questionsForDiff.reserve(rungs_[size_t(diff)].size());
+    for (int i : rungs_[size_t(diff)]) questionsForDiff.push_back(&questions.questions[size_t(i)]);
+}
 
 void QuestionsHolder::Awake() {
     if (_instance && _instance != this) {
@@ -78,6 +108,10 @@ void QuestionsHolder::LoadQuestions() {
         return;
     }
     LoadDatabaseText(asset->text, asset->path.empty() ? asset->name : asset->path);
+    // The records are all the game needs: the text is not kept beside them (the package is
+    // opened afresh for the next load).
+    asset->text.clear();
+    asset->text.shrink_to_fit();
 }
 
 bool QuestionsHolder::LoadDatabaseText(const std::string& text, const std::string& source, std::string* error) {
@@ -102,9 +136,7 @@ bool QuestionsHolder::LoadDatabaseText(const std::string& text, const std::strin
 }
 
 Quest* QuestionsHolder::GetQuestionForDifficulty(int diff) {
-    questionsForDiff.clear();
-    for (auto& q : questions.questions)
-        if (q.difficulty == diff) questionsForDiff.push_back(&q);
+    CollectRung(diff);
     const int count = static_cast<int>(questionsForDiff.size());
     if (count == 0) {
         Debug::LogError("No question of difficulty " + std::to_string(diff));
@@ -114,11 +146,12 @@ Quest* QuestionsHolder::GetQuestionForDifficulty(int diff) {
     auto& random = Chance::game();
     for (int i = 0; i < count; ++i) std::swap(questionsForDiff[i], questionsForDiff[random.Range(i, count)]);
 
+    const Quest* first = questions.questions.data();
+    auto keyOf = [&](int i) -> const std::string& { return seenKeys_[size_t(questionsForDiff[i] - first)]; };
     int chosen = -1;
     int smallest = 0;
-    std::string key;
     for (int i = 0; i < count; ++i) {
-        SeenKey(questionsForDiff[i]->id, key);
+        const std::string& key = keyOf(i);
         // One look-up per question: the absent marker is asked about only when it comes back.
         int seen = PlayerPrefs::GetInt(key, kNoCount);
         if (seen == kNoCount) {
@@ -134,16 +167,13 @@ Quest* QuestionsHolder::GetQuestionForDifficulty(int diff) {
         }
     }
     // Every question of the rung has been shown: the least shown comes again.
-    SeenKey(questionsForDiff[chosen]->id, key);
-    PlayerPrefs::SetInt(key, smallest + 1);
+    PlayerPrefs::SetInt(keyOf(chosen), smallest + 1);
     if (MainAnalytics::_instance) MainAnalytics::_instance->SendSeenAllQuestions(diff);
     return questionsForDiff[chosen];
 }
 
 Quest* QuestionsHolder::GetDailyQuestionForDifficulty(int diff, int dayNo) {
-    questionsForDiff.clear();
-    for (auto& q : questions.questions)
-        if (q.difficulty == diff) questionsForDiff.push_back(&q);
+    CollectRung(diff);
     const int count = static_cast<int>(questionsForDiff.size());
     if (count == 0 || dayNo <= 0) {
         Debug::LogError("No daily question of difficulty " + std::to_string(diff) + " for day " +

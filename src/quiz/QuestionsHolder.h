@@ -14,7 +14,9 @@ class QuestionsHolder : public Component {
 public:
     static QuestionsHolder* _instance;
 
-    QuestJson questions;                            // replaced as a whole on each load
+    // Replaced as a whole on each load (or by a test); the draw indexes each new list once, so
+    // records changed in place are not seen by it.
+    QuestJson questions;
     LoadAssetBundles* assetBunlesLoader = nullptr;  // scene-bound
     std::vector<Quest*> questionsForDiff;           // scratch list reused by every selection
 
@@ -42,6 +44,15 @@ public:
     bool LoadDatabaseText(const std::string& text, const std::string& source, std::string* error = nullptr);
 
 private:
+    // The questions of the rung, in database order, into questionsForDiff.
+    void CollectRung(int diff);
+    // Rebuilds the index when `questions` holds another list than the one indexed.
+    void IndexIfReplaced();
+
     int langChangeToken_ = 0;
     bool loadTried_ = false;
+    const Quest* indexedData_ = nullptr;
+    size_t indexedSize_ = 0;
+    std::vector<std::vector<int>> rungs_;  // positions in `questions` by difficulty
+    std::vector<std::string> seenKeys_;    // "quest<id>" by position
 };

@@ -268,8 +268,15 @@ void Animator::Play(const std::string& state) {
     Enter(state);
 }
 
+namespace {
+bool keepTriggers = true;
+}  // namespace
+
+void Animator::SetRecordTriggers(bool on) { keepTriggers = on; }
+bool Animator::recordTriggers() { return keepTriggers; }
+
 void Animator::SetTrigger(const std::string& trigger) {
-    received_.push_back(trigger);
+    if (received_.on()) received_.Push(trigger);
     // Set again, a trigger is the latest wish: it moves behind the others instead of
     // being taken before one set after its first setting.
     std::erase(pending_, trigger);
@@ -278,11 +285,7 @@ void Animator::SetTrigger(const std::string& trigger) {
 
 void Animator::ResetTrigger(const std::string& trigger) { std::erase(pending_, trigger); }
 
-std::vector<std::string> Animator::TakeReceivedTriggers() {
-    auto out = std::move(received_);
-    received_.clear();
-    return out;
-}
+std::vector<std::string> Animator::TakeReceivedTriggers() { return received_.Take(); }
 
 void Animator::Enter(const std::string& state) {
     state_ = state;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/BoundedRecord.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/Registry.h"
 
@@ -86,9 +87,14 @@ public:
     bool Closing() const;
     const std::string& currentState() const { return state_; }
     float stateTime() const { return time_; }
-    // Every trigger received, in order, until read (the console and tests read it).
+    // The triggers received, in order, until read (the console and tests read them): the
+    // latest ones, while recording is on (see SetRecordTriggers).
     std::vector<std::string> TakeReceivedTriggers();
-    const std::vector<std::string>& receivedTriggers() const { return received_; }
+    const std::deque<std::string>& receivedTriggers() const { return received_.items(); }
+    // Whether animators made from now on keep their received triggers; a window nobody
+    // reads switches it off.
+    static void SetRecordTriggers(bool on);
+    static bool recordTriggers();
     // Jumps to a state at once (scene start, tests).
     void Play(const std::string& state);
 
@@ -104,5 +110,5 @@ private:
     std::string state_;
     float time_ = 0;
     std::vector<std::string> pending_;  // set and not yet taken, oldest first
-    std::vector<std::string> received_;
+    BoundedRecord<std::string> received_{256, recordTriggers()};
 };

@@ -239,6 +239,21 @@ bool AssetBundle::ReadEntry(const Entry& entry, std::vector<uint8_t>& bytes) con
     return read == static_cast<zip_int64_t>(bytes.size());
 }
 
+// Straight into the text, with spare room behind it: a parser that reads a few bytes past
+// the end (the question database's) works on it in place instead of copying it.
+bool AssetBundle::ReadEntry(const Entry& entry, std::string& text) const {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive_, entry.index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return false;
+    zip_file_t* file = zip_fopen_index(archive_, entry.index, 0);
+    if (!file) return false;
+    text.reserve(static_cast<size_t>(st.size) + kTextPadding);
+    text.resize(static_cast<size_t>(st.size));
+    zip_int64_t read = text.empty() ? 0 : zip_fread(file, text.data(), text.size());
+    zip_fclose(file);
+    return read == static_cast<zip_int64_t>(text.size());
+}
+
 std::shared_ptr<TextAsset> AssetBundle::LoadTextAsset(const std::string& name) {
     if (!archive_) {
         Debug::LogWarning("AssetBundle: " + path_ + " is unloaded; no asset " + name);
@@ -248,15 +263,13 @@ std::shared_ptr<TextAsset> AssetBundle::LoadTextAsset(const std::string& name) {
     if (auto it = loaded_.find(key); it != loaded_.end()) return std::static_pointer_cast<TextAsset>(it->second);
     for (auto& entry : entries_) {
         if (entry.assetName != name) continue;
-        std::vector<uint8_t> bytes;
-        if (!ReadEntry(entry, bytes)) {
+        auto text = std::make_shared<TextAsset>();
+        if (!ReadEntry(entry, text->text)) {
             Debug::LogWarning("AssetBundle: cannot read " + entry.entryName + " in " + path_);
             return nullptr;
         }
-        auto text = std::make_shared<TextAsset>();
         text->name = name;
         text->path = entry.entryName;
-        text->text.assign(bytes.begin(), bytes.end());
         loaded_[key] = text;
         return text;
     }

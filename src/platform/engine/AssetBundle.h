@@ -40,6 +40,9 @@ public:
     AssetBundle(const AssetBundle&) = delete;
     AssetBundle& operator=(const AssetBundle&) = delete;
 
+    // Spare capacity behind a text asset's bytes, for parsers that read past the end.
+    static constexpr size_t kTextPadding = 64;
+
     // TextAsset (any entry, its raw bytes) or AudioClip (a WAVE entry). The same name gives
     // the same object again; an absent name, or a closed package, gives none.
     template <class T>
@@ -72,6 +75,7 @@ private:
     std::shared_ptr<TextAsset> LoadTextAsset(const std::string& name);
     std::shared_ptr<AudioClip> LoadAudioClip(const std::string& name);
     bool ReadEntry(const Entry& entry, std::vector<uint8_t>& bytes) const;
+    bool ReadEntry(const Entry& entry, std::string& text) const;
 
     friend struct AssetBundleOpener;
 

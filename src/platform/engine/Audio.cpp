@@ -65,6 +65,7 @@ void HeadlessAudioBackend::SourceGone(AudioSource& source) {
 namespace {
 AudioBackend& Backend() { return World::Current().audio().backend(); }
 void RecordEvent(AudioSource& s, const char* op, const std::shared_ptr<AudioClip>& clip, bool loop) {
+    if (!World::Current().audio().recording()) return;
     World::Current().audio().Record({s.gameObject->Path(), op, clip ? clip->name : std::string(), loop});
 }
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/engine/Assets.h"
+#include "platform/engine/BoundedRecord.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/Registry.h"
 
@@ -50,21 +51,22 @@ struct AudioEvent {
     bool loop = false;
 };
 
+// Sounds kept unread at most: far more than a whole game makes between two reads.
+constexpr size_t kAudioRecordCapacity = 4096;
+
 class AudioRecorder {
 public:
-    void Record(AudioEvent e) { events_.push_back(std::move(e)); }
-    std::vector<AudioEvent> Take() {
-        auto out = std::move(events_);
-        events_.clear();
-        return out;
-    }
-    const std::vector<AudioEvent>& events() const { return events_; }
+    // The console and tests read the sounds back; a window nobody reads switches this off.
+    bool recording() const { return events_.on(); }
+    void SetRecording(bool on) { events_.SetOn(on); }
+    void Record(AudioEvent e) { events_.Push(std::move(e)); }
+    std::vector<AudioEvent> Take() { return events_.Take(); }
     AudioBackend& backend() { return *backend_; }
     void SetBackend(std::unique_ptr<AudioBackend> b) { backend_ = std::move(b); }
     AudioRecorder() : backend_(std::make_unique<HeadlessAudioBackend>()) {}
 
 private:
-    std::vector<AudioEvent> events_;
+    BoundedRecord<AudioEvent> events_{kAudioRecordCapacity};
     std::unique_ptr<AudioBackend> backend_;
 };
 

@@ -78,6 +78,7 @@ GameObject* GameObject::AddChild(std::string childName) {
     auto child = std::make_unique<GameObject>(std::move(childName));
     child->parent_ = this;
     children_.push_back(std::move(child));
+    if (World::HasCurrent()) World::Current().TreeChanged();
     return children_.back().get();
 }
 
@@ -100,6 +101,7 @@ void GameObject::SetParent(GameObject* newParent) {
     parent_ = newParent;
     if (newParent) newParent->children_.push_back(std::move(self));
     else world.AttachRoot(std::move(self));
+    world.TreeChanged();
 }
 
 int GameObject::siblingIndex() const {
@@ -118,6 +120,7 @@ void GameObject::SetAsLastSibling() {
     auto self = std::move(*it);
     sib.erase(it);
     sib.push_back(std::move(self));
+    if (World::HasCurrent()) World::Current().TreeChanged();
 }
 
 GameObject* GameObject::Find(std::string_view path) const {

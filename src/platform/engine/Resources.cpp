@@ -48,8 +48,13 @@ std::optional<std::vector<uint8_t>> ReadBytes(const fs::path& file, size_t limit
         in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(limit));
         bytes.resize(static_cast<size_t>(in.gcount()));
     } else {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) return std::nullopt;
+        // One read of the whole file, its size asked first.
+        std::error_code ec;
+        const auto size = fs::file_size(file, ec);
+        if (ec) return std::nullopt;
+        bytes.resize(size_t(size));
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (in.bad() || size_t(in.gcount()) != bytes.size()) return std::nullopt;
     }
     return bytes;
 }

@@ -5,6 +5,7 @@
 #include "platform/engine/World.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstdlib>
 
@@ -49,6 +50,8 @@ void RegisterEngineTypes() {
 
 World* current = nullptr;
 constexpr double kSlack = 1e-7;
+// Tree versions count over all worlds, so one world's never passes for another's.
+std::atomic<uint64_t> treeVersions{0};
 }  // namespace
 
 // Lifecycle calls made outside a frame (adding a component, activating, loading a scene) may
@@ -79,12 +82,18 @@ void World::FlushDestruction() {
     }
 }
 
+void World::TreeChanged() {
+    startsDue_ = true;
+    treeVersion_ = ++treeVersions;
+}
+
 // ---- current world ------------------------------------------------------------------
 World::World(const WorldOptions& o)
     : random(o.seed), effectsRandom(o.seed ^ 0x9e3779b97f4a7c15ull), canvasWidth_(o.canvasWidth),
       canvasHeight_(o.canvasHeight), events_(std::make_unique<EventSystem>()),
       audio_(std::make_unique<AudioRecorder>()) {
     RegisterEngineTypes();
+    TreeChanged();
     previous_ = current;
     current = this;
     if (o.manualClock)
@@ -130,8 +139,11 @@ void World::Step(double dt) {
     clock.Advance(dt);
     inFrame_ = true;
     Input::BeginFrame();
-    auto hooks = frameHooks_;
-    for (auto& [id, h] : hooks) h();
+    // A hook may remove itself or another one.
+    if (!frameHooks_.empty()) {
+        auto hooks = frameHooks_;
+        for (auto& [id, h] : hooks) h();
+    }
     RunStarts();
     RunUpdates();
     RunInvokes();
@@ -178,21 +190,31 @@ std::vector<Component*> ComponentsOf(GameObject* o) {
 }
 }  // namespace
 
+namespace {
+// Every component under `o` into `out`, in tree order; only reads the tree, so it walks it in
+// place (no callback, no list per object).
+void Collect(const GameObject* o, bool activeOnly, std::vector<Component*>& out) {
+    for (auto& c : o->components()) out.push_back(c.get());
+    for (auto& child : o->children())
+        if (!activeOnly || child->activeSelf()) Collect(child.get(), activeOnly, out);
+}
+}  // namespace
+
+void World::CollectComponents(bool includeInactive, std::vector<Component*>& out) const {
+    out.clear();
+    for (auto& r : roots_)
+        if (includeInactive || r->activeSelf()) Collect(r.get(), !includeInactive, out);
+}
+
 std::vector<Component*> World::AllComponents(bool includeInactive) const {
     std::vector<Component*> out;
-    std::vector<GameObject*> rs;
-    for (auto& r : roots_) rs.push_back(r.get());
-    for (auto* r : rs) {
-        if (!includeInactive && !r->activeSelf()) continue;
-        Walk(r, !includeInactive, [&](GameObject* o) {
-            for (auto* c : ComponentsOf(o)) out.push_back(c);
-        });
-    }
+    CollectComponents(includeInactive, out);
     return out;
 }
 
 void World::ComponentAdded(Component* c) {
     assert(c && c->gameObject && "a component is added to an object");
+    TreeChanged();
     if (building_) return;
     if (!c->gameObject->activeInHierarchy()) return;
     if (!IsInWorld(c->gameObject)) return;
@@ -211,6 +233,7 @@ bool World::IsInWorld(const GameObject* o) const {
 }
 
 void World::PropagateActive(GameObject* object, bool nowActive) {
+    TreeChanged();
     if (building_ || !IsInWorld(object)) return;
     DispatchScope scope(*this);
     Walk(object, true, [&](GameObject* o) {
@@ -242,6 +265,7 @@ void World::PropagateActive(GameObject* object, bool nowActive) {
 void World::ComponentEnabledChanged(Component* c, bool nowEnabled) {
     if (building_ || !c->gameObject || !c->gameObject->activeInHierarchy() || !c->awoken_ || c->destroyed_) return;
     DispatchScope scope(*this);
+    if (nowEnabled) startsDue_ = true;
     if (nowEnabled && !c->onEnableCalled_) {
         c->onEnableCalled_ = true;
         c->OnEnable();
@@ -257,8 +281,21 @@ void World::Activate(GameObject* object) {
     PropagateActive(object, object->activeInHierarchy());
 }
 
+// The list is taken before the calls and kept while the tree stays as it is: a call that
+// adds, moves or removes objects marks it, and the next pass makes it again (nothing is freed
+// inside a frame, so the pointers of this pass stay good).
+void World::RefreshFrameList() {
+    if (frameListVersion_ == treeVersion_) return;
+    CollectComponents(false, frameList_);
+    frameListVersion_ = treeVersion_;
+}
+
 void World::RunStarts() {
-    for (auto* c : AllComponents(false)) {
+    // Only a component woken or enabled since the last pass can be waiting for its Start.
+    if (!startsDue_) return;
+    startsDue_ = false;
+    RefreshFrameList();
+    for (auto* c : frameList_) {
         if (c->started_ || c->destroyed_ || !c->awoken_ || !c->isActiveAndEnabled()) continue;
         c->started_ = true;
         c->Start();
@@ -266,8 +303,12 @@ void World::RunStarts() {
 }
 
 void World::RunUpdates() {
-    for (auto* c : AllComponents(false)) {
-        if (!c->started_ || c->destroyed_ || !c->isActiveAndEnabled()) continue;
+    RefreshFrameList();
+    const uint64_t listed = frameListVersion_;
+    for (auto* c : frameList_) {
+        if (!c->started_ || c->destroyed_ || !c->enabled_) continue;
+        // While the tree is as listed, every listed object is active; after a change, ask.
+        if (treeVersion_ != listed && !c->isActiveAndEnabled()) continue;
         c->Update();
     }
 }
@@ -364,6 +405,7 @@ void World::DestroyNow(std::vector<GameObject*>& objects, std::vector<Component*
     assert(dispatchDepth_ == 0 && !building_ && "the tree is not changed while it is walked");
     assert(std::all_of(objects.begin(), objects.end(), [](GameObject* o) { return o->destroyed_; }));
     assert(std::all_of(components.begin(), components.end(), [](Component* c) { return c->destroyed_; }));
+    TreeChanged();
     DeadSet dead;
     // An object whose ancestor also goes is handled with that ancestor.
     std::vector<GameObject*> tops;
@@ -419,9 +461,11 @@ void World::EndOfFrame() {
 void World::AttachRoot(std::unique_ptr<GameObject> object) {
     assert(object && !object->parent() && "a root has no parent");
     roots_.push_back(std::move(object));
+    TreeChanged();
 }
 
 std::unique_ptr<GameObject> World::DetachRoot(GameObject* object) {
+    TreeChanged();
     for (auto it = roots_.begin(); it != roots_.end(); ++it)
         if (it->get() == object) {
             auto p = std::move(*it);
@@ -434,6 +478,7 @@ std::unique_ptr<GameObject> World::DetachRoot(GameObject* object) {
 GameObject* World::CreateObject(const std::string& name, GameObject* parent) {
     if (parent) return parent->AddChild(name);
     roots_.push_back(std::make_unique<GameObject>(name));
+    TreeChanged();
     return roots_.back().get();
 }
 

@@ -80,6 +80,8 @@ public:
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
     Component* FindComponentOfType(const TypeInfo* type, bool includeInactive = true) const;
     std::vector<Component*> AllComponents(bool includeInactive = true) const;
+    // The same into `out`, which keeps its storage.
+    void CollectComponents(bool includeInactive, std::vector<Component*>& out) const;
     Rect canvasRect() const { return {0, 0, canvasWidth_, canvasHeight_}; }
     // Lays the scene out for another screen shape (a picture wider than a phone).
     void SetCanvasSize(float width, float height) {
@@ -101,6 +103,12 @@ public:
     void MarkForDestroy(GameObject* object);
     void MarkForDestroy(Component* component);
     void AttachRoot(std::unique_ptr<GameObject> object);
+    // The tree changed (an object moved, or was added, removed, switched on or off): the
+    // frame's list of components is made again, and one may be waiting for its Start.
+    void TreeChanged();
+    // Changes with every such change, and differs between worlds: what was found in the tree
+    // is good while it stays.
+    uint64_t treeVersion() const { return treeVersion_; }
     std::unique_ptr<GameObject> DetachRoot(GameObject* object);
     void ComponentAdded(Component* c);
     // Activation changes of an object: runs Awake/OnEnable or OnDisable down its subtree.
@@ -130,6 +138,12 @@ private:
     std::vector<GameObject*> pendingObjects_;
     std::vector<Component*> pendingComponents_;
     std::vector<InvokeEntry> invokes_;
+    // The components of the active objects, in tree order, for Start and Update: made again
+    // only after the tree changed.
+    void RefreshFrameList();
+    std::vector<Component*> frameList_;
+    uint64_t treeVersion_ = 0, frameListVersion_ = 0;
+    bool startsDue_ = true;  // a component may be waiting for its Start
     uint64_t invokeOrder_ = 0;
     RoutineScheduler routines_;
     std::map<int, std::function<void()>> frameHooks_;

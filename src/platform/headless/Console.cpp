@@ -13,6 +13,7 @@
 #include "platform/engine/Animator.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Audio.h"
+#include "platform/engine/BoundedRecord.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/JsonDepth.h"
@@ -31,6 +32,8 @@
 #include "platform/prefs/Prefs.h"
 
 namespace {
+// Log lines kept unread at most: far more than a whole game logs between two reads.
+constexpr size_t kLogCapacity = 4096;
 
 // ---- replies ------------------------------------------------------------------------
 std::string Reply(const ConsoleReply& r) {
@@ -244,9 +247,7 @@ struct CommandInput {
 class Handlers {
 public:
     explicit Handlers(bool render) : render_(render) {
-        sink_ = Debug::AddSink([this](LogLevel level, const std::string& text) {
-            log_.push_back({{"level", LogLevelName(level)}, {"text", text}});
-        });
+        sink_ = Debug::AddSink([this](LogLevel level, const std::string& text) { log_.Push({level, text}); });
     }
     ~Handlers() { Debug::RemoveSink(sink_); }
 
@@ -497,8 +498,14 @@ public:
     }
 
     ConsoleReply Log(const CommandInput&) {
-        Json v = std::move(log_);
-        log_ = Json::array();
+        size_t dropped = 0;
+        Json v = Json::array();
+        auto lines = log_.Take(&dropped);
+        // A session that reads its log seldom keeps only the latest lines, and says so first.
+        if (dropped > 0)
+            v.push_back({{"level", LogLevelName(LogLevel::Warning)},
+                         {"text", std::to_string(dropped) + " earlier log lines were dropped unread"}});
+        for (auto& [level, text] : lines) v.push_back({{"level", LogLevelName(level)}, {"text", std::move(text)}});
         return ConsoleReply::Ok(v);
     }
 
@@ -610,7 +617,7 @@ private:
 
     bool render_;
     int sink_ = 0;
-    Json log_ = Json::array();
+    BoundedRecord<std::pair<LogLevel, std::string>> log_{kLogCapacity};
 };
 
 // ---- the command table --------------------------------------------------------------

@@ -367,6 +367,20 @@ bool SqlitePrefStore::Prepare(std::string& error) {
 }
 
 bool SqlitePrefStore::Load(std::string& error) {
+    // A long-played store holds a seen-count per question: the table is sized once, not
+    // rehashed all the way up.
+    sqlite3_stmt* count = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM plain", -1, &count, nullptr) != SQLITE_OK) {
+        error = sqlite3_errmsg(db_);
+        return false;
+    }
+    const int rc = sqlite3_step(count);
+    if (rc == SQLITE_ROW) entries_.plain.reserve(size_t(sqlite3_column_int64(count, 0)));
+    sqlite3_finalize(count);
+    if (rc != SQLITE_ROW) {
+        error = sqlite3_errmsg(db_);
+        return false;
+    }
     if (ReadTable(db_, "SELECT key, value FROM plain", ReadPlainRow, entries_) != SQLITE_DONE ||
         ReadTable(db_, "SELECT key, value FROM sealed", ReadSealedRow, entries_) != SQLITE_DONE ||
         ReadTable(db_, "SELECT name, value FROM meta", ReadMetaRow, entries_) != SQLITE_DONE) {

@@ -80,9 +80,15 @@ void Renderer::BuildList(int width, int height) {
     sy_ = float(height) / canvas.height;
     frameWidth_ = width;
     frameHeight_ = height;
+    // The buttons are looked for again only after the tree changed.
+    if (buttonsVersion_ != World::Current().treeVersion()) {
+        buttons_.clear();
+        for (auto& root : World::Current().roots()) FindButtons(root.get());
+        buttonsVersion_ = World::Current().treeVersion();
+    }
     buttonFor_.clear();
-    for (Button* b : World::Current().FindObjectsOfType<Button>())
-        if (b->enabled() && b->graphic()) buttonFor_[b->graphic()] = b;
+    for (Button* b : buttons_)
+        if (!b->destroyed() && b->enabled() && b->graphic()) buttonFor_[b->graphic()] = b;
     for (auto& root : World::Current().roots()) Visit(root.get(), 1.0f);
     // Whatever lies under an opaque picture covering the whole frame is never seen (the menu
     // and its effects under the game panel): it is neither drawn nor watched for changes.
@@ -104,15 +110,40 @@ void Renderer::BuildList(int width, int height) {
     }
 }
 
+// What a component's class draws, found once per class: every frame visits every component.
+Renderer::Drawn Renderer::DrawnAs(Component& c) {
+    const std::type_info* type = &typeid(c);
+    if (auto it = drawnAs_.find(type); it != drawnAs_.end()) return it->second;
+    Drawn d = dynamic_cast<Image*>(&c)            ? Drawn::Image
+              : dynamic_cast<Text*>(&c)           ? Drawn::Text
+              : dynamic_cast<ParticleSystem*>(&c) ? Drawn::Particles
+              : dynamic_cast<Button*>(&c)         ? Drawn::Button
+                                                  : Drawn::Nothing;
+    drawnAs_.emplace(type, d);
+    return d;
+}
+
+// The buttons of the active objects.
+void Renderer::FindButtons(GameObject* o) {
+    if (!o->activeSelf()) return;
+    for (auto& c : o->components())
+        if (!c->destroyed() && DrawnAs(*c) == Drawn::Button) buttons_.push_back(static_cast<Button*>(c.get()));
+    for (auto& child : o->children()) FindButtons(child.get());
+}
+
 void Renderer::Visit(GameObject* o, float alpha) {
     if (!o->activeSelf() || o->destroyed()) return;
     if (auto* g = o->GetComponent<CanvasGroup>(); g && g->enabled()) alpha *= g->alpha;
     if (alpha <= 0) return;
     for (auto& c : o->components()) {
         if (!c->enabled() || c->destroyed()) continue;
-        if (auto* image = dynamic_cast<Image*>(c.get())) AddImage(o, image, alpha);
-        else if (auto* text = dynamic_cast<Text*>(c.get())) AddText(o, text, alpha);
-        else if (auto* particles = dynamic_cast<ParticleSystem*>(c.get())) AddParticles(o, particles, alpha);
+        switch (DrawnAs(*c)) {
+            case Drawn::Image: AddImage(o, static_cast<Image*>(c.get()), alpha); break;
+            case Drawn::Text: AddText(o, static_cast<Text*>(c.get()), alpha); break;
+            case Drawn::Particles: AddParticles(o, static_cast<ParticleSystem*>(c.get()), alpha); break;
+            case Drawn::Button:
+            case Drawn::Nothing: break;
+        }
     }
     for (auto& child : o->children()) Visit(child.get(), alpha);
 }
@@ -751,6 +782,14 @@ void Renderer::Draw(int x, int y, int width, int height) {
     stats_.items = int(items_.size());
     std::vector<SDL_Rect> rects;
     bool partial = DirtyRects(previous_, items_, width, height, rects);
+    // Nothing changed: the target still shows the kept frame (the window keeps its picture
+    // between presents, and is not presented again).
+    if (partial && rects.empty()) {
+        previous_.swap(items_);
+        KeepListed();
+        Trim();
+        return;
+    }
 
     SDL_Texture* target = SDL_GetRenderTarget(renderer_);
     SDL_SetRenderTarget(renderer_, frame_);
@@ -821,18 +860,11 @@ void Renderer::KeepListed() {
 
 void Renderer::Trim() {
     ++clock_;
+    // Scaled pictures stay however long they go unused (the ladder's between two questions),
+    // within a budget: a colour or size animation makes a new picture every frame, and past
+    // the budget the least recently used go first, never those of the frame just drawn.
     size_t bytes = 0;
-    for (auto it = sprites_.begin(); it != sprites_.end();) {
-        if (it->second.lastUse < clock_ - 120) {
-            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-            it = sprites_.erase(it);
-        } else {
-            bytes += size_t(it->first.width) * size_t(it->first.height) * 4;
-            ++it;
-        }
-    }
-    // A colour or size animation makes a new picture every frame: past the budget the oldest
-    // go first, never those of the frame just drawn.
+    for (auto& [key, entry] : sprites_) bytes += size_t(key.width) * size_t(key.height) * 4;
     if (bytes > kSpriteBudget) {
         std::vector<std::pair<int, SpriteKey>> byAge;
         for (auto& [key, entry] : sprites_)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -41,7 +42,8 @@ public:
 
     // Draws the current world into `x, y, width, height` of the current render target: the
     // canvas's rectangle in target pixels (the caller letterboxes). Redraws only what changed
-    // since the last call, then copies the kept frame there.
+    // since the last call, then copies the kept frame there; when nothing changed it touches
+    // nothing, so the target must still hold the last frame (Invalidate when it may not).
     void Draw(int x, int y, int width, int height);
     // Draws everything straight into the target, keeping nothing (one-off pictures).
     void DrawDirect(int x, int y, int width, int height);
@@ -80,6 +82,9 @@ private:
         int lastUse = 0;
     };
 
+    enum class Drawn : uint8_t { Nothing, Image, Text, Particles, Button };
+    Drawn DrawnAs(class Component& c);
+    void FindButtons(GameObject* o);
     void BuildList(int width, int height);
     void Visit(GameObject* o, float groupAlpha);
     void AddImage(GameObject* o, Image* image, float alpha);
@@ -100,6 +105,9 @@ private:
     int frameWidth_ = 0, frameHeight_ = 0;
     float sx_ = 1, sy_ = 1;  // canvas units to pixels
     std::unordered_map<const void*, class Button*> buttonFor_;
+    std::vector<class Button*> buttons_;  // of the active objects, as the tree was at buttonsVersion_
+    uint64_t buttonsVersion_ = 0;
+    std::unordered_map<const std::type_info*, Drawn> drawnAs_;
     std::unordered_map<std::string, Source> sources_;
     std::unordered_map<SpriteKey, SpriteTexture, SpriteKeyHash> sprites_;
     int clock_ = 0;

@@ -95,7 +95,10 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string& error)
         return nullptr;
     }
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(w->renderer_, &info) == 0) w->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    if (SDL_GetRendererInfo(w->renderer_, &info) == 0) {
+        w->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        w->keepsPicture_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    }
     w->canvasWidth_ = o.canvasWidth;
     w->canvasHeight_ = o.canvasHeight;
     w->UpdateLetterbox();
@@ -178,8 +181,12 @@ bool Window::PumpEvents(World& world) {
 }
 
 bool Window::DrawAndPresent() {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    // The software renderer draws into the window's own picture, which stays as it was: a
+    // frame in which nothing changed touches no pixel. Other renderers start each frame anew.
+    if (mustPresent_ || !keepsPicture_) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    }
     bool changed = drawer_ ? drawer_(renderer_, pixelBox_) : false;
     if (!changed && !mustPresent_) return false;
     SDL_RenderPresent(renderer_);

@@ -86,6 +86,9 @@ public:
     SDL_Renderer* renderer() const { return renderer_; }
     SdlInput& input() { return *input_; }
     bool vsync() const { return vsync_; }
+    // The next present shows the whole picture anew (the window was resized or uncovered,
+    // or nothing was shown yet): a drawer that keeps its picture must draw all of it.
+    bool mustPresent() const { return mustPresent_; }
     int presentedFrames() const { return presented_; }
     int fps() const { return fps_; }
 
@@ -103,6 +106,7 @@ private:
     float canvasWidth_ = 0, canvasHeight_ = 0;
     int fps_ = 60;
     bool vsync_ = false;
+    bool keepsPicture_ = false;  // the software renderer: what was drawn stays between presents
     bool quit_ = false;
     bool mustPresent_ = true;
     int presented_ = 0;
