@@ -120,6 +120,7 @@ void ShowBoard(GameServicesClient& client, const std::string& boardId, const std
     client.LoadScores(query, [c, boardId, boardName](const std::vector<GameServicesScore>& top) {
         c->LoadFilteredScores(boardId, {c->LocalUserId()}, [c, top, boardName](const FilteredScores& own) {
             std::vector<std::string> ids;
+            ids.reserve(top.size() + 1);
             for (const auto& s : top) ids.push_back(s.userId);
             ids.push_back(c->LocalUserId());
             c->LoadUsers(ids, [c, top, own, boardName](const std::vector<GameServicesProfile>& profiles) {
@@ -184,7 +185,7 @@ void GameServicesScreens::ShowLeaderboard(GameServicesClient& client, const std:
         if (!panel) return;
         for (size_t i = 0; i < boards.size(); ++i) {
             float y = 0.14f + float(i) * 0.12f;
-            auto [id, name] = boards[i];
+            const std::string id = boards[i].first, name = boards[i].second;
             Control(panel, "Board" + std::to_string(i + 1), {0.1f, y}, {0.9f, y + 0.095f}, name.empty() ? id : name,
                     {1, 1, 1, 0.12f}, [c, id, name] { ShowBoard(*c, id, name); });
         }

@@ -13,6 +13,8 @@ namespace {
 constexpr const char* kKeyPref = "gsSigningKey";
 constexpr const char* kIdPref = "gsPlayerId";
 constexpr const char* kNamePref = "gsPlayerName";
+// The hub keeps scores exact as doubles.
+constexpr int64_t kMaxScore = (int64_t(1) << 53) - 1;
 
 std::string Hex(const unsigned char* bytes, size_t size) {
     std::string out(size * 2 + 1, '\0');
@@ -228,6 +230,7 @@ void GameServicesClient::Deliver(const std::function<void(RoomListener&)>& event
 void GameServicesClient::OthersLeft(const std::vector<RoomParticipant>& gone) {
     if (gone.empty()) return;
     std::vector<std::string> ids;
+    ids.reserve(gone.size());
     for (const auto& p : gone) ids.push_back(p.participantId);
     Deliver([ids](RoomListener& l) { l.OnPeersDisconnected(ids); });
     for (const auto& p : gone) Deliver([p](RoomListener& l) { l.OnParticipantLeft(p); });
@@ -346,7 +349,7 @@ bool GameServicesClient::SendControl(const Json& request, Answered answered) {
     return true;
 }
 
-void GameServicesClient::Request(Json request, Answered answered) {
+void GameServicesClient::Request(const Json& request, Answered answered) {
     if (state_ != State::SignedIn) {
         if (answered) Later([answered] { answered(nullptr); });
         return;
@@ -375,7 +378,7 @@ void GameServicesClient::SignOut() {
 
 void GameServicesClient::ReportScore(int64_t value, const std::string& boardId, Done done) {
     // Signed out, a score is skipped, never kept for later: the next game carries the newer total.
-    Request({{"op", "reportscore"}, {"board", boardId}, {"score", std::max<int64_t>(0, value)}},
+    Request({{"op", "reportscore"}, {"board", boardId}, {"score", std::clamp<int64_t>(value, 0, kMaxScore)}},
             [done](const Json* answer) {
                 if (done) done(Ok(answer));
             });

@@ -53,7 +53,7 @@ public:
     // Starts the connection and sign-in unless they are under way.
     void Connect();
     // Sends a control request; `answered` runs in a later Pump.
-    void Request(Json request, Answered answered);
+    void Request(const Json& request, Answered answered);
     const std::string& displayName() const { return name_; }
 
     void Activate() override;

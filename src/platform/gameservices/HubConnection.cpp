@@ -10,7 +10,10 @@
 
 namespace {
 constexpr auto kHeartbeatEvery = std::chrono::seconds(2);
-}
+// The hub answers every heartbeat: this long without a byte from it and it is gone, even when
+// the operating system has not noticed (a machine off the network keeps its socket open).
+constexpr auto kSilenceLimit = std::chrono::seconds(10);
+}  // namespace
 
 // One attempt at a connection, owned by the worker's handlers through shared pointers.
 struct Link : std::enable_shared_from_this<Link> {
@@ -28,6 +31,7 @@ struct Link : std::enable_shared_from_this<Link> {
     bool open = false;
     bool closed = false;
     bool beating = false;
+    std::chrono::steady_clock::time_point lastHeard;
     std::deque<std::string> writes;
     std::array<uint8_t, 16384> buffer{};
     hubwire::Reader reader;
@@ -38,18 +42,17 @@ struct Link : std::enable_shared_from_this<Link> {
         timer.async_wait([self](const asio::error_code& ec) {
             if (!ec && !self->open) self->Shut("no connection to the hub in time");
         });
-        resolver.async_resolve(host, std::to_string(port),
-                               [self](const asio::error_code& ec, asio::ip::tcp::resolver::results_type results) {
-                                   if (self->closed) return;
-                                   if (ec) return self->Shut("cannot resolve the hub's address: " + ec.message());
-                                   asio::async_connect(self->socket, results,
-                                                       [self](const asio::error_code& ec2, const auto&) {
-                                                           if (self->closed) return;
-                                                           if (ec2)
-                                                               return self->Shut("cannot connect: " + ec2.message());
-                                                           self->Opened();
-                                                       });
-                               });
+        resolver.async_resolve(
+            host, std::to_string(port),
+            [self](const asio::error_code& ec, const asio::ip::tcp::resolver::results_type& results) {
+                if (self->closed) return;
+                if (ec) return self->Shut("cannot resolve the hub's address: " + ec.message());
+                asio::async_connect(self->socket, results, [self](const asio::error_code& ec2, const auto&) {
+                    if (self->closed) return;
+                    if (ec2) return self->Shut("cannot connect: " + ec2.message());
+                    self->Opened();
+                });
+            });
     }
 
     void Opened() {
@@ -67,6 +70,7 @@ struct Link : std::enable_shared_from_this<Link> {
         socket.async_read_some(asio::buffer(buffer), [self](const asio::error_code& ec, size_t n) {
             if (self->closed) return;
             if (ec) return self->Shut(ec == asio::error::eof ? "the hub closed the connection" : ec.message());
+            self->lastHeard = std::chrono::steady_clock::now();
             self->reader.Append(std::span<const uint8_t>(self->buffer.data(), n));
             while (auto frame = self->reader.Next())
                 self->post({HubConnection::Inbound::Type::Frame, self->number, std::move(*frame), {}});
@@ -78,6 +82,7 @@ struct Link : std::enable_shared_from_this<Link> {
     void StartBeating() {
         if (beating || closed) return;
         beating = true;
+        lastHeard = std::chrono::steady_clock::now();
         Beat();
     }
 
@@ -86,6 +91,8 @@ struct Link : std::enable_shared_from_this<Link> {
         heartbeat.expires_after(kHeartbeatEvery);
         heartbeat.async_wait([self](const asio::error_code& ec) {
             if (ec || self->closed) return;
+            if (std::chrono::steady_clock::now() - self->lastHeard > kSilenceLimit)
+                return self->Shut("the hub fell silent");
             self->Queue(hubwire::Build(hubwire::Kind::Heartbeat, {}));
             self->Beat();
         });
