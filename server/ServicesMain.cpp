@@ -1,0 +1,58 @@
+// vantaro-services: the rooms hub and the score service in one program.
+#include <CLI/CLI.hpp>
+
+#include <pthread.h>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+
+#include "server/ServicesClock.h"
+#include "server/ServicesHost.h"
+
+int main(int argc, char** argv) {
+    services::ServicesOptions options;
+    options.http = "127.0.0.1:8787";
+    std::string now;
+    CLI::App app{"vantaro-services: the rooms hub and the score service"};
+    app.add_option("--listen", options.listen, "the hub's HOST:PORT (port 0: any free one)")->capture_default_str();
+    app.add_option("--http", options.http, "the web face's HOST:PORT")->capture_default_str();
+    app.add_option("--data", options.dataDir,
+                   "data folder (default: $XDG_DATA_HOME or ~/.local/share, then vantaro/services)");
+    app.add_option("--redis", options.redis, "HOST:PORT of a Redis shared with other hubs");
+    app.add_option("--threads", options.threads, "network threads")->capture_default_str()->check(CLI::Range(1, 256));
+    app.add_option("--now", now, "start the clock at this UTC moment (ISO-8601, e.g. 2026-12-25T06:59:00Z)");
+    CLI11_PARSE(app, argc, argv);
+    if (!now.empty()) {
+        options.startUnixSeconds = services::ParseIsoUtc(now);
+        if (!options.startUnixSeconds) {
+            std::cerr << "vantaro-services: --now is not an ISO-8601 UTC time: " << now << "\n";
+            return 2;
+        }
+    }
+
+    // The signals are waited for, not handled, so stopping runs on this thread.
+    sigset_t stopping;
+    sigemptyset(&stopping);
+    sigaddset(&stopping, SIGINT);
+    sigaddset(&stopping, SIGTERM);
+    if (pthread_sigmask(SIG_BLOCK, &stopping, nullptr) != 0) {
+        std::cerr << "vantaro-services: cannot block the stop signals\n";
+        return 1;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::string error;
+    bool inUse = false;
+    auto host = services::ServicesHost::Start(options, error, inUse);
+    if (!host) {
+        std::cerr << "vantaro-services: " << error << "\n";
+        return 1;
+    }
+    const auto colon = options.listen.rfind(':');
+    std::cout << "listening on " << options.listen.substr(0, colon) << ":" << host->HubPort() << std::endl;
+    int signal = 0;
+    sigwait(&stopping, &signal);
+    host->Stop();
+    return 0;
+}
