@@ -13,7 +13,7 @@ namespace {
 const Color kDim{0, 0, 0, 0.6f};
 const Color kPanel{0.078f, 0.133f, 0.42f, 1};  // the game's navy
 const Color kRow{1, 1, 1, 0.08f};
-const Color kOwnRow{0.98f, 0.76f, 0.18f, 0.35f};
+const Color kOwnRow{0.23f, 0.38f, 0.86f, 1};
 const Color kGold{0.98f, 0.76f, 0.18f, 1};
 const Color kPale{1, 1, 1, 0.75f};
 

@@ -1,8 +1,5 @@
 #include "app/LocalServices.h"
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "app/GameServicesScreens.h"
 #include "menu/Localisation.h"
 #include "platform/culture/Culture.h"
@@ -11,20 +8,39 @@
 #include "platform/prefs/EncryptedPrefs.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "quiz/MoneyFormatter.h"
+#include "server/ServicesHost.h"
 
-namespace fs = std::filesystem;
+namespace {
+std::unique_ptr<services::ServicesHost>& Host() {
+    static std::unique_ptr<services::ServicesHost> host;
+    return host;
+}
+}  // namespace
 
-std::string LocalServicesDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-        return (fs::path(xdg) / "vantaro-services").string();
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return (fs::path(home) / ".local" / "share" / "vantaro-services").string();
-    return (fs::temp_directory_path() / "vantaro-services").string();
+bool StartLocalServices(const std::string& address) {
+    if (Host()) return true;
+    services::ServicesOptions options;
+    options.listen = address;  // the data stay in the user's services folder, shared by every game
+    std::string error;
+    bool addressInUse = false;
+    Host() = services::ServicesHost::Start(options, error, addressInUse);
+    if (Host()) {
+        Debug::Log("game services: started the hub in this process at " + address);
+        return true;
+    }
+    // Another game bound the address between our look and our bind: its hub serves us both.
+    if (addressInUse) {
+        Debug::Log("game services: another process started the hub at " + address + " first");
+        return true;
+    }
+    Debug::LogWarning("game services: cannot start a hub in this process (" + error + ")");
+    return false;
 }
 
-bool StartLocalServices(const std::string&) { return false; }
-
-void StopLocalServices() {}
+void StopLocalServices() {
+    if (Host()) Host()->Stop();
+    Host().reset();
+}
 
 void InstallGameServicesClient(const Settings& settings) {
     GameServicesClientOptions options;

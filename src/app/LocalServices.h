@@ -6,11 +6,9 @@
 
 #include "platform/engine/Settings.h"
 
-// The per-user folder the in-process services keep their data in: shared by every game of
-// this user, so two games on one machine play over one set of boards.
-std::string LocalServicesDataDir();
-
-// Starts the services in this process, listening at `address` (a loopback HOST:PORT).
+// Starts the services in this process, listening at `address` (a loopback HOST:PORT), with
+// their data in the user's services folder: shared by every game of this user, so two games
+// on one machine play over one set of boards.
 // True when they listen there now, or another process won the race to bind and does.
 bool StartLocalServices(const std::string& address);
 // Stops the in-process services, if any were started.
