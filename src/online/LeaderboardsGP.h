@@ -7,12 +7,15 @@
 
 #include "platform/engine/Math.h"
 #include "platform/engine/Object.h"
+#include "platform/gameservices/GameServices.h"
 
 class Animator;
 class GameLogic;
 class GameUI;
 class Image;
 class MenuUI;
+struct MatchMessage;
+class Sprite;
 class Text;
 
 class LeaderboardsGP : public Component {
@@ -58,6 +61,7 @@ public:
     // Match state
     States state = States::NotConnected;
     std::vector<int> randNumbers;
+    std::vector<RoomParticipant> participantsUITemp;  // the room's players in slot order
     int randNumber = 0;
     int answeredPlayers = 0;
     int readyPlayers = 0;
@@ -65,8 +69,31 @@ public:
     std::string masterId;
     bool willPlaySingle = false;
     Animator* connectingAnimator = nullptr;
+    GameObject* searchingText = nullptr;
+    GameObject* errorText = nullptr;
+    GameObject* cancelButton = nullptr;
+    GameObject* retryButton = nullptr;
     Animator* winnerAnimator = nullptr;
     GameObject* playersZone = nullptr;
+    std::shared_ptr<Sprite> rightSprite;
+    std::shared_ptr<Sprite> wrongSprite;
+    std::shared_ptr<Sprite> answeredSprite;
+    std::shared_ptr<Sprite> exitSprite;
+    std::shared_ptr<Sprite> fiftySprite;
+    std::shared_ptr<Sprite> zalSprite;
+    std::shared_ptr<Sprite> chanceSprite;
+    std::shared_ptr<Sprite> callSprite;
+    // The four player slots, slot 1 first: one entry per slot in each list.
+    std::vector<GameObject*> playerObj;
+    std::vector<Image*> playerAvatar;
+    std::vector<GameObject*> playerAvatarOutline;
+    std::vector<Text*> playerNick;
+    std::vector<GameObject*> statusImageObj;
+    std::vector<Image*> statusImage;
+    std::vector<GameObject*> timeTextObj;
+    std::vector<Text*> timeText;
+    std::vector<Animator*> playerAnimator;
+    std::vector<Image*> lifelineImage;
 
     void Awake() override;      // the first copy becomes the one the game talks to
     void Start() override;      // activates the platform and signs in
@@ -86,10 +113,10 @@ public:
     void OnLogOut();                                            // signs the player out
     void ShowGCAlert();                // the sign-in alert, for features that need a signed-in player
     void HideGCAlert();                // its close button
-    void ShowWeeklyWindow(bool show);  // the weekly top window, emptied and filled again when it opens
+    void ShowWeeklyWindow(bool show);  // the daily top window, emptied and filled again when it opens
     void ShowDailyWindow(bool show);   // the same window, from the daily challenge's button
-    void getWeeklyTop();               // fetches the week's top five into the window
-    void getLocalPlayerScore();        // fetches the player's own rank and score into the window
+    void getWeeklyTop();               // fetches the day's leader and the five rows around the player
+    void getLocalPlayerScore();        // the player's rank, and once per installation the highscore from the board
 
     // The match
     void CreateQuickGame();                  // starts the search for a quick match; signed out, the sign-in alert
@@ -99,12 +126,14 @@ public:
     void ExitToMenu();                       // from the match back to the menu
     void LoadGameMultiplayerUI();            // builds the match screen with the players' slots
     std::string GetMyParticipantId() const;  // this device's player in the room
-    void CheckIfAllPlayersReady();           // every player ready: the election of the master starts
-    void SendRandomNumber();                 // draws this player's election number and sends it
-    void AddRandomNumber(int number);        // another player's election number
-    void CheckIfMasterExist();               // a master gone from the room is elected again
-    void ChooseQuestion();                   // the master picks the next question, or the last player's window shows
-    void ShowQuestById(int questId);         // shows the question the master picked
+    std::vector<RoomParticipant> GetAllPlayers() const;  // the players now in the room, this one included
+    void CheckIfAllPlayersReady();                       // every player ready: the election of the master starts
+    void SendRandomNumber();                             // draws this player's election number and sends it
+    void AddRandomNumber(int number);                    // another player's election number
+    void CheckIfMasterExist();                           // a master gone from the room is elected again
+    void ChooseQuestion();               // the master picks the next question, or the last player's window shows
+    void ShowQuestById(int questId);     // shows the question the master picked
+    void QuestionReceived(int questId);  // the master's "Q": shown now, or once this device is done with the last
     void PlayerAnswered(const std::string& participantId, bool localPlayer);  // counts a locked-in answer
     void CheckAnswer();  // everyone answered: this device checks its own answer
     void PlayerAnswerChecked(bool rightAnswer, const std::string& participantId);  // another player's result
@@ -116,6 +145,7 @@ public:
     void LeaveAfterWin();                                         // the last player leaves with the prize
     void ClearDebugMultiplayerText();                             // empties the menu's match status text
     void DebugMultiplayerText(const std::string& debugText);      // adds a line to that text
+    void LoadAvatar(const std::string& AvatarURL, Image* avatarImage);  // a downloaded picture into a slot's avatar
 
     // Match messages, to every other player in the room
     void SendReady();                            // this device has joined the room
@@ -127,8 +157,21 @@ public:
     void SendAnswerChecked(bool answeredRight);  // this player's verdict
     void SendMaster();                           // announces this device as the master
 
+    // Fills the five rows of the top window, then their names once the profiles come.
+    void LoadUsersAndDisplay(const std::vector<std::string>& userIds, const std::vector<GameServicesScore>& scores);
+
 private:
     void ReportScore(int64_t score, const std::string& boardId);
     void DebugGameState();
-    void MatchNotAvailable(const char* operation);
+    void CheckRandNumbers();
+    void Send(const MatchMessage& message);
+    int SlotOf(const std::string& participantId) const;
+    bool AllConnectedAnswered() const;
+    void CheckWhenAllAnswered();
+    void ShowQuestionFromRoom(int questId);
+
+    int topWindowOpening_ = 0;              // answers for an earlier opening of the top window are dropped
+    std::vector<std::string> answeredIds_;  // who answered the current question, this device included
+    bool readyForQuestion_ = false;         // done with the last question: a "Q" may be shown at once
+    int pendingQuestion_ = -1;              // a "Q" that came early, shown once this device is ready
 };

@@ -117,7 +117,10 @@ void GameLogic::Update() {
 }
 
 void GameLogic::OnApplicationPause(bool paused) {
-    if (paused || !multiplayer) return;
+    // Only a return from being put away counts: a window restored from maximised was never away.
+    const bool cameBack = !paused && putAway_;
+    putAway_ = paused;
+    if (!cameBack || !multiplayer) return;
     if (auto* lb = LeaderboardsGP::_instance) {
         lb->DebugMultiplayerText("Here we are leaving after app pause status == false.");
         lb->LeaveAfterWin();

@@ -118,4 +118,5 @@ private:
     bool decided_ = false;        // wonMoney holds this game's result
     bool checking_ = false;       // an answer is locked in and not through its verdict: nothing may take or go on
     bool timerHeld_ = false;      // the daily notice covers the question; its clock has not started
+    bool putAway_ = false;        // the window was minimised (or the app backgrounded) and has not come back
 };

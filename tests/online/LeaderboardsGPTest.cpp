@@ -92,7 +92,8 @@ TEST_F(LeaderboardsGPTest, AMatchNeedsASignedInPlayerAndWritesToTheStatusText) {
     gs->SetSignedIn(true);
     lb->answeredPlayers = 3;
     lb->CreateQuickGame();
-    EXPECT_EQ(menu->MenuDebugText->text, "\nUser authenticated. Creating game...");
+    EXPECT_EQ(menu->MenuDebugText->text, "\nUser authenticated. Creating game...\ngameVariation: 0");
+    EXPECT_EQ(gs->TakeCalls().back(), json::parse(R"({"op":"CreateQuickGame","min":1,"max":1,"variant":0})"));
     EXPECT_EQ(lb->answeredPlayers, 0);
     EXPECT_EQ(lb->state, LeaderboardsGP::States::NotConnected);
 }

@@ -24,6 +24,7 @@ public:
     int width = 0;
     int height = 0;
     std::shared_ptr<std::vector<uint8_t>> rgba;  // decoded pixels when made in memory or loaded
+    std::shared_ptr<std::vector<uint8_t>> png;   // a PNG file's bytes held in memory (a download), decoded when drawn
 };
 
 class Font : public Asset {

@@ -404,7 +404,8 @@ SDL_Surface* Resample(SDL_Surface* src, int width, int height, uint32_t tint, bo
 std::string SourceKey(const Sprite& sprite) {
     if (!sprite.file.empty()) return sprite.file;
     char buf[40];
-    std::snprintf(buf, sizeof buf, "memory:%p", static_cast<const void*>(sprite.rgba.get()));
+    const void* bytes = sprite.rgba ? static_cast<const void*>(sprite.rgba.get()) : sprite.png.get();
+    std::snprintf(buf, sizeof buf, "memory:%p", bytes);
     return buf;
 }
 }  // namespace
@@ -424,6 +425,9 @@ SDL_Surface* Renderer::SourceOf(const Sprite& sprite) {
                sprite.rgba->size() >= size_t(sprite.width) * size_t(sprite.height) * 4) {
         loaded = SDL_CreateRGBSurfaceWithFormatFrom(sprite.rgba->data(), sprite.width, sprite.height, 32,
                                                     sprite.width * 4, SDL_PIXELFORMAT_RGBA32);
+    } else if (sprite.png && !sprite.png->empty()) {
+        loaded = IMG_Load_RW(SDL_RWFromConstMem(sprite.png->data(), static_cast<int>(sprite.png->size())), 1);
+        if (!loaded) Debug::LogWarning(std::string("downloaded picture: ") + IMG_GetError());
     }
     SDL_Surface* argb = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
     if (loaded) SDL_FreeSurface(loaded);
