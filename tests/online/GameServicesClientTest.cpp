@@ -218,7 +218,8 @@ TEST_F(GameServicesClientTest, ALostHubMidRoomIsReportedAsEveryOtherParticipantL
     const std::string idA = ca.LocalUserId(), idB = cb.LocalUserId();
     host->Stop();
     ASSERT_TRUE(PumpUntil([&] { return ra.Has("peer disconnected " + idB) && rb.Has("peer disconnected " + idA); }));
-    EXPECT_TRUE(ra.Has("participant left " + idB));
+    // A setup event only: told mid-match it would call the match off for the one still playing.
+    EXPECT_FALSE(ra.Has("participant left " + idB));
     auto alone = ca.GetConnectedParticipants();
     ASSERT_EQ(alone.size(), 1u) << "the player plays on as the last one";
     EXPECT_EQ(alone[0].participantId, idA);

@@ -204,8 +204,10 @@ void GameServicesClient::OnEvent(const Json& event) {
         });
         Deliver([gone](RoomListener& l) { l.OnPeersDisconnected(gone); });
     } else if (name == "participantleft") {
+        // A room-setup event: once the room is up, a departure is told by peersdisconnected
+        // alone, or the match would be called off for the player still playing it.
         auto who = event.find("participant");
-        if (!inRoom_ || who == event.end() || !who->is_object()) return;
+        if (!searching_ || who == event.end() || !who->is_object()) return;
         RoomParticipant p{Text(*who, "id"), Text(*who, "name")};
         Deliver([p](RoomListener& l) { l.OnParticipantLeft(p); });
     } else if (name == "leftroom") {
@@ -233,7 +235,6 @@ void GameServicesClient::OthersLeft(const std::vector<RoomParticipant>& gone) {
     ids.reserve(gone.size());
     for (const auto& p : gone) ids.push_back(p.participantId);
     Deliver([ids](RoomListener& l) { l.OnPeersDisconnected(ids); });
-    for (const auto& p : gone) Deliver([p](RoomListener& l) { l.OnParticipantLeft(p); });
 }
 
 void GameServicesClient::SignInWith(const std::string& nonce) {
