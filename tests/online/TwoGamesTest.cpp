@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <ranges>
+#include <set>
 #include <thread>
 
 #include "support/ConsoleSession.h"
@@ -125,6 +128,66 @@ protected:
         return false;
     }
 
+    // One round of the match loop: the clock moves, and a question open on this device is
+    // answered right, once per rung. Returns the rung shown and records its question id.
+    static void Step(ConsoleSession& game, std::map<int, int>& questionOfRung, std::set<int>& answered,
+                     int lastRung = 15) {
+        game.Ask("tick 0.25");
+        int rung = game.Value("get GameLogic.questionNo").get<int>();
+        int id = game.Value("get GameLogic.curQuestId").get<int>();
+        if (!game.Value("get GameLogic.answerNow").get<bool>() || answered.count(rung) || rung > lastRung) return;
+        questionOfRung[rung] = id;
+        answered.insert(rung);
+        game.Ask("call GameLogic ChooseAnswer " + std::to_string(game.Value("get GameLogic.correctAnswer").get<int>()));
+    }
+
+    // Once the last rung is won: the player closes the level-up window, if one came, and the
+    // game books its total.
+    static bool Finished(ConsoleSession& game, const std::set<int>& answered, bool& closed,
+                         std::vector<std::string>& seen) {
+        if (!answered.count(15) || game.Value("get GameLogic.curMoney") != 3000000) return false;
+        if (!closed) closed = game.Ok("call GameStats ShowLevelAlertWindow false");
+        return LogHas(game, "Update Score Success", seen);
+    }
+
+    static bool LogHas(ConsoleSession& game, const std::string& text, std::vector<std::string>& seen) {
+        for (const auto& line : game.Value("log"))
+            if (line.is_object()) seen.push_back(line.value("text", ""));
+        return std::find(seen.begin(), seen.end(), text) != seen.end();
+    }
+
+    static std::string StatusText(ConsoleSession& game) {
+        return game.Value("text " + game.Value("get MenuUI.MenuDebugText").get<std::string>()).get<std::string>();
+    }
+
+    static bool StartMatch(ConsoleSession& a, ConsoleSession& b) {
+        if (!a.Ok("call LeaderboardsGP CreateQuickGame") || !b.Ok("call LeaderboardsGP CreateQuickGame")) return false;
+        for (auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;) {
+            a.Ask("tick 0.05");
+            b.Ask("tick 0.05");
+            if (a.Value("get GameLogic.answerNow") == true && b.Value("get GameLogic.answerNow") == true) return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+
+    // The main board's rows as the leaderboard screen shows them: "name score" from the top.
+    static std::vector<std::string> MainBoard(ConsoleSession& game) {
+        std::vector<std::string> rows;
+        if (!game.Ok("call LeaderboardsGP OnShowLeaderBoard") ||
+            !AwaitActive(game, "GameServicesScreen/Panel/Board1") ||
+            !game.Ok("click GameServicesScreen/Panel/Board1") || !AwaitActive(game, "GameServicesScreen/Panel/Own"))
+            return rows;
+        for (int i = 1; game.Ask("active GameServicesScreen/Panel/Row" + std::to_string(i)).value("value", false);
+             ++i) {
+            std::string row = "GameServicesScreen/Panel/Row" + std::to_string(i);
+            rows.push_back(game.Value("text " + row + "/Name").get<std::string>() + " " +
+                           game.Value("text " + row + "/Score").get<std::string>());
+        }
+        game.Ask("click GameServicesScreen/Panel/Close");
+        return rows;
+    }
+
     fs::path dir;
     std::optional<std::string> oldXdg;
 };
@@ -182,4 +245,107 @@ TEST_P(TwoGames, SignInAndShareOneSetOfBoards) {
 
 INSTANTIATE_TEST_SUITE_P(Hub, TwoGames, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "OwnProcess" : "EmbeddedByTheFirstGame"; });
+}  // namespace
+
+namespace {
+TEST_P(TwoGames, AWholeMatchShowsTheSameQuestionOnBothAtEveryRungAndBothTotalsReachTheBoard) {
+    std::optional<ServicesProcess> services;
+    std::string hub;
+    if (GetParam()) {
+        services.emplace((dir / "services").string());
+        hub = services->address();
+    } else {
+        hub = FreeLoopbackAddress();
+    }
+    ASSERT_FALSE(hub.empty());
+    std::vector<std::string> adaLog, boLog;
+    ConsoleSession ada({"--config", Config("Ada", hub), "--fast-kdf", "--seed", "1"});
+    ASSERT_TRUE(AwaitLog(ada, "Login Sucess", adaLog));
+    ConsoleSession bo({"--config", Config("Bo", hub), "--fast-kdf", "--seed", "2"});
+    ASSERT_TRUE(AwaitLog(bo, "Login Sucess", boLog));
+    ASSERT_TRUE(StartMatch(ada, bo));
+
+    std::map<int, int> adaQuestions, boQuestions;
+    std::set<int> adaAnswered, boAnswered;
+    bool adaDone = false, boDone = false, adaClosed = false, boClosed = false;
+    for (auto end = std::chrono::steady_clock::now() + 120s;
+         !(adaDone && boDone) && std::chrono::steady_clock::now() < end;) {
+        Step(ada, adaQuestions, adaAnswered);
+        Step(bo, boQuestions, boAnswered);
+        adaDone = adaDone || Finished(ada, adaAnswered, adaClosed, adaLog);
+        boDone = boDone || Finished(bo, boAnswered, boClosed, boLog);
+    }
+    ASSERT_TRUE(adaDone && boDone) << "answered " << adaAnswered.size() << " and " << boAnswered.size();
+    ASSERT_EQ(adaQuestions.size(), 15u);
+    EXPECT_EQ(adaQuestions, boQuestions) << "the master's pick is the question on both devices";
+    EXPECT_EQ(std::set<int>(std::views::values(adaQuestions).begin(), std::views::values(adaQuestions).end()).size(),
+              15u)
+        << "no question twice in a match";
+    EXPECT_EQ(ada.Value("get GameLogic.curMoney"), 3000000);
+    EXPECT_EQ(bo.Value("get GameLogic.curMoney"), 3000000);
+    auto rows = MainBoard(ada);
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{"Ada 3,000,000", "Bo 3,000,000"}));
+}
+
+// The other game is killed mid-question: the survivor answers, is the last one in the room,
+// plays on alone to the end and its total reaches the board.
+class KilledOpponent : public TwoGames {};
+
+TEST_P(KilledOpponent, TheSurvivorPlaysOnAloneToTheEndAndItsTotalReachesTheBoard) {
+    const bool killMaster = GetParam();
+    ServicesProcess services((dir / "services").string());
+    ASSERT_FALSE(services.address().empty());
+    std::vector<std::string> adaLog, boLog;
+    ConsoleSession ada({"--config", Config("Ada", services.address()), "--fast-kdf", "--seed", "1"});
+    ASSERT_TRUE(AwaitLog(ada, "Login Sucess", adaLog));
+    auto bo = std::make_unique<ConsoleSession>(
+        std::vector<std::string>{"--config", Config("Bo", services.address()), "--fast-kdf", "--seed", "2"});
+    ASSERT_TRUE(AwaitLog(*bo, "Login Sucess", boLog));
+    ASSERT_TRUE(StartMatch(ada, *bo));
+
+    // Two rungs together, then the third question is up on both when one goes.
+    std::map<int, int> adaQuestions, boQuestions;
+    std::set<int> adaAnswered, boAnswered;
+    for (auto end = std::chrono::steady_clock::now() + 60s;
+         std::chrono::steady_clock::now() < end &&
+         !(adaAnswered.count(2) && boAnswered.count(2) && ada.Value("get GameLogic.questionNo") == 3 &&
+           ada.Value("get GameLogic.answerNow") == true);) {
+        Step(ada, adaQuestions, adaAnswered, 2);
+        Step(*bo, boQuestions, boAnswered, 2);
+    }
+    ASSERT_EQ(ada.Value("get GameLogic.questionNo"), 3);
+    const bool adaIsMaster = ada.Value("get LeaderboardsGP.masterOfTheGame").get<bool>();
+    const bool survivorIsAda = adaIsMaster != killMaster;
+    ConsoleSession& survivor = survivorIsAda ? ada : *bo;
+    pid_t victim = survivorIsAda ? bo->pid() : ada.pid();
+    ASSERT_EQ(kill(victim, SIGKILL), 0);
+    std::map<int, int>& questions = survivorIsAda ? adaQuestions : boQuestions;
+    std::set<int>& answered = survivorIsAda ? adaAnswered : boAnswered;
+    std::vector<std::string>& log = survivorIsAda ? adaLog : boLog;
+
+    // The hub tells the survivor while its question is still open; then it answers, and is told
+    // it is the last one left.
+    ASSERT_TRUE(AwaitLog(survivor, "OnPeersDisconnected", log));
+    EXPECT_TRUE(survivor.Value("get GameLogic.answerNow").get<bool>());
+    bool alone = false, done = false, continued = false, closed = false;
+    for (auto end = std::chrono::steady_clock::now() + 120s; !done && std::chrono::steady_clock::now() < end;) {
+        Step(survivor, questions, answered);
+        if (!continued && StatusText(survivor).find("Only one player left!") != std::string::npos) {
+            alone = true;
+            ASSERT_TRUE(survivor.Ok("call LeaderboardsGP ContinueAfterWin"));
+            continued = true;
+        }
+        done = Finished(survivor, answered, closed, log);
+    }
+    EXPECT_TRUE(alone) << "the winner window's moment came";
+    ASSERT_TRUE(done) << "answered " << answered.size();
+    EXPECT_EQ(survivor.Value("get GameLogic.curMoney"), 3000000);
+    auto rows = MainBoard(survivor);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0], std::string(survivorIsAda ? "Ada" : "Bo") + " 3,000,000");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fault, KilledOpponent, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "TheMaster" : "NotTheMaster"; });
 }  // namespace
