@@ -62,7 +62,8 @@ private:
     X(achievementsTitle) X(settingsTitle) X(ladderLabel) X(takeLabel) X(watchVideoLabel) X(okLabel)    \
     X(showSkinName) X(youHaveLabel) X(labelSeparator) X(timeUp)                                        \
     X(saveDiskFull) X(saveReadOnly) X(saveFailed) X(progressNotKept) X(progressRepaired)               \
-    X(progressRepairedWithLoss) X(progressLocked)
+    X(progressRepairedWithLoss) X(progressLocked)                                                      \
+    X(connectionErrorLabel) X(retryLabel) X(lastPlayerLabel) X(loadingLabel)
 // clang-format on
 
 #define VANTARO_DICTIONARY_TEXTS(X) \

@@ -12,6 +12,7 @@
 #include "platform/engine/Registry.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Routine.h"
+#include "platform/engine/Settings.h"
 #include "platform/engine/UI.h"
 #include "platform/engine/Web.h"
 #include "platform/engine/World.h"
@@ -163,6 +164,15 @@ VANTARO_COMPONENT(LeaderboardsGP) {
 void LeaderboardsGP::Awake() {
     // The first to wake stays; a second copy neither replaces it nor goes away.
     if (!_instance) _instance = this;
+    // The boards belong to the maker's account, so the settings name them; the defaults stand otherwise.
+    const Settings& settings = Settings::Current();
+    for (auto [key, board] :
+         {std::pair{"leaderboardMain", &leaderboard}, std::pair{"leaderboardDaily", &dailyleaderboard},
+          std::pair{"leaderboardOriginal", &leaderboardOriginal},
+          std::pair{"leaderboardTimeBased", &leaderboardTimeBased}}) {
+        std::string id = settings.Get(key);
+        if (!id.empty()) *board = id;
+    }
 }
 
 void LeaderboardsGP::Start() {
@@ -261,6 +271,7 @@ void LeaderboardsGP::getWeeklyTop() {
         if (self->topPlayerName) self->topPlayerName->text = rank;
         if (self->topPlayerScore) self->topPlayerScore->text = scores[0].formattedValue;
         std::vector<std::string> ids;
+        ids.reserve(scores.size());
         for (const auto& s : scores) ids.push_back(s.userId);
         Platform().LoadUsers(ids, [self, current, rank](const std::vector<GameServicesProfile>& profiles) {
             if (!current() || profiles.empty()) return;
@@ -277,6 +288,7 @@ void LeaderboardsGP::getWeeklyTop() {
             return;
         }
         std::vector<std::string> ids;
+        ids.reserve(scores.size());
         for (const auto& s : scores) ids.push_back(s.userId);
         self->LoadUsersAndDisplay(ids, scores);
     });
@@ -610,7 +622,11 @@ void LeaderboardsGP::AnimateLifelineUse(int lifelineNo, const std::string& parti
         case 4: picture = chanceSprite; break;
         default: break;
     }
-    if (Image* icon = At(lifelineImage, slot)) icon->sprite = picture;
+    // No picture for a number outside the four: the slot still jumps, with nothing on it.
+    if (Image* icon = At(lifelineImage, slot)) {
+        icon->sprite = picture;
+        icon->setEnabled(picture != nullptr);
+    }
     Trigger(At(playerAnimator, slot), "Jack");
 }
 

@@ -146,16 +146,16 @@ TEST(LocaliseJSONTest, MembersAreMappedByNameAndAnythingElseIsLeftEmpty) {
     EXPECT_EQ(l.Find("quotes"), nullptr);
 
     const auto& keys = LocaliseJSON::Keys();
-    ASSERT_EQ(keys.size(), 129u);
+    ASSERT_EQ(keys.size(), 133u);
     EXPECT_EQ(keys.front(), "newGame");
     EXPECT_EQ(keys[5], "answerThink");
     EXPECT_EQ(keys[56], "quotes");
     EXPECT_EQ(keys[111], "levelUp");
     EXPECT_EQ(keys[121], "timeUp");
-    EXPECT_EQ(keys.back(), "progressLocked");
+    EXPECT_EQ(keys.back(), "loadingLabel");
     // Written back, the record gives every key once.
     Json back = l;
-    EXPECT_EQ(back.size(), 129u);
+    EXPECT_EQ(back.size(), 133u);
     EXPECT_EQ(back["newGame"], "Play");
 }
 

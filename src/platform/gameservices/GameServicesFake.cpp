@@ -61,9 +61,9 @@ void GameServicesFake::SetUser(const std::string& userId, const std::string& use
     userNames_[userId] = userName;
 }
 
-void GameServicesFake::SetProfiles(std::vector<GameServicesProfile> profiles) {
+void GameServicesFake::SetProfiles(const std::vector<GameServicesProfile>& profiles) {
     userNames_.clear();
-    for (auto& profile : profiles) userNames_[profile.userId] = profile.userName;
+    for (const auto& profile : profiles) userNames_[profile.userId] = profile.userName;
 }
 
 std::string GameServicesFake::NameOf(const std::string& userId) const {
@@ -106,10 +106,14 @@ void GameServicesFake::LoadScores(const ScoreQuery& query, ScoresLoaded loaded) 
 
 void GameServicesFake::LoadUsers(const std::vector<std::string>& userIds, ProfilesLoaded loaded) {
     calls_.push_back({{"op", "LoadUsers"}, {"ids", Ids(userIds)}});
+    // One profile per id, as a platform gives them: an unknown player has an empty name. With no
+    // player known at all the answer is empty, as from a platform that has none to give.
     std::vector<GameServicesProfile> profiles;
-    for (const auto& id : userIds) {
-        auto it = userNames_.find(id);
-        if (it != userNames_.end()) profiles.push_back({id, it->second});
+    if (!userNames_.empty()) {
+        for (const auto& id : userIds) {
+            auto it = userNames_.find(id);
+            profiles.push_back({id, it == userNames_.end() ? std::string() : it->second});
+        }
     }
     Answer([loaded = std::move(loaded), profiles = std::move(profiles)] {
         if (loaded) loaded(profiles);
@@ -189,7 +193,8 @@ RoomParticipant GameServicesFake::GetSelf() const {
 
 void GameServicesFake::SendReliableMessageToAll(const std::vector<uint8_t>& data) {
     calls_.push_back({{"op", "Send"}, {"bytes", RoomTrace::Hex(data)}});
-    roomTrace().Sent(GetSelf().participantId, data);
+    std::string self = GetSelf().participantId;
+    roomTrace().Sent(self.empty() ? userId_ : self, data);
 }
 
 void GameServicesFake::SetParticipants(std::vector<RoomParticipant> participants) {

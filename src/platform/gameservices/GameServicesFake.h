@@ -28,9 +28,9 @@ public:
     // What the boards answer: top or player-centred rows of a board, whatever the span and count
     // asked for. A board with none answers an empty list.
     void SetScores(const std::string& boardId, ScoreStart start, std::vector<GameServicesScore> scores);
-    // Known players; LoadUsers answers the known ones among the ids, in their order.
+    // Known players; LoadUsers answers a profile per id, in their order (empty names for unknown ones).
     void SetUser(const std::string& userId, const std::string& userName);
-    void SetProfiles(std::vector<GameServicesProfile> profiles);
+    void SetProfiles(const std::vector<GameServicesProfile>& profiles);
     // Held answers: the score and profile loads wait until ReleaseLoads, in the order asked, so a
     // test can answer two queries the other way round.
     void SetHoldLoads(bool on) { holdLoads_ = on; }

@@ -165,6 +165,7 @@ ConsoleReply Gs(const std::vector<std::string>& args) {
         if (!ParseJsonArray(Rest(args, 1), list, error) || !ParseParticipants(list, people, error))
             return ConsoleReply::Fail(error);
         std::vector<GameServicesProfile> profiles;
+        profiles.reserve(people.size());
         for (auto& p : people) profiles.push_back({p.participantId, p.displayName});
         fake->SetProfiles(profiles);
         return ConsoleReply::Ok(static_cast<int>(profiles.size()));
