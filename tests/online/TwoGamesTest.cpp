@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <ranges>
 #include <set>
 #include <thread>
 
@@ -39,6 +38,7 @@ public:
         posix_spawn_file_actions_addclose(&actions, out[0]);
         std::vector<std::string> args = {VANTARO_SERVICES_EXE, "--listen", "127.0.0.1:0", "--data", dataDir};
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
@@ -278,9 +278,9 @@ TEST_P(TwoGames, AWholeMatchShowsTheSameQuestionOnBothAtEveryRungAndBothTotalsRe
     ASSERT_TRUE(adaDone && boDone) << "answered " << adaAnswered.size() << " and " << boAnswered.size();
     ASSERT_EQ(adaQuestions.size(), 15u);
     EXPECT_EQ(adaQuestions, boQuestions) << "the master's pick is the question on both devices";
-    EXPECT_EQ(std::set<int>(std::views::values(adaQuestions).begin(), std::views::values(adaQuestions).end()).size(),
-              15u)
-        << "no question twice in a match";
+    std::set<int> distinct;
+    for (const auto& [rung, id] : adaQuestions) distinct.insert(id);
+    EXPECT_EQ(distinct.size(), 15u) << "no question twice in a match";
     EXPECT_EQ(ada.Value("get GameLogic.curMoney"), 3000000);
     EXPECT_EQ(bo.Value("get GameLogic.curMoney"), 3000000);
     auto rows = MainBoard(ada);
