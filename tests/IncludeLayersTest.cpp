@@ -70,9 +70,13 @@ const std::vector<std::string> kSystem = {"unistd.h", "fcntl.h", "spawn.h", "dlf
 // Outside libraries by the platform folder that wraps them. Any platform folder may use the
 // engine's JSON library directly; above the platform it comes through Json.h.
 const std::vector<std::pair<std::string, std::vector<std::string>>> kLibraries = {
-    {"engine", {"curl/", "zip.h"}}, {"prefs", {"sqlite3.h", "sodium.h"}},
-    {"culture", {"unicode/"}},      {"questdb", {"simdjson.h"}},
-    {"tts", {"espeak-ng/"}},        {"sdl", {"SDL.h", "SDL_ttf.h", "SDL_mixer.h", "SDL_image.h"}},
+    {"engine", {"curl/", "zip.h"}},
+    {"prefs", {"sqlite3.h", "sodium.h"}},
+    {"culture", {"unicode/"}},
+    {"questdb", {"simdjson.h"}},
+    {"tts", {"espeak-ng/"}},
+    {"sdl", {"SDL.h", "SDL_ttf.h", "SDL_mixer.h", "SDL_image.h"}},
+    {"gameservices", {"asio.hpp", "sodium.h"}},
 };
 
 bool Matches(const std::string& name, const std::vector<std::string>& prefixes) {

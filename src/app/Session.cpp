@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 
+#include "app/LocalServices.h"
 #include "menu/Localisation.h"
 #include "platform/ads/AdsFake.h"
 #include "platform/engine/Application.h"
@@ -14,6 +15,7 @@
 #include "platform/engine/EnginePaths.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Web.h"
+#include "platform/gameservices/GameServicesClient.h"
 #include "platform/gameservices/GameServicesFake.h"
 #include "platform/headless/ApplicationFake.h"
 #include "platform/headless/WebFake.h"
@@ -37,6 +39,20 @@ uint64_t EntropySeed() {
         return uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
     }
+}
+
+std::string GameServicesBackend(const Settings& settings, const SessionOptions& o) {
+    const char* key = "gameServicesBackend";
+    std::string chosen = settings.Get(key, "client");
+    if (!o.fakeServices) return chosen;
+    // The console plays against the scripted fake unless its own configuration asks otherwise.
+    bool fromConfig = false;
+    if (!o.configFile.empty()) {
+        Settings config;
+        fromConfig = config.OverlayFile(o.configFile) && config.Has(key);
+    }
+    bool fromEnvironment = std::getenv(Settings::EnvironmentName(key).c_str()) != nullptr;
+    return fromConfig || fromEnvironment ? chosen : "fake";
 }
 
 std::unique_ptr<Session> Session::Start(const SessionOptions& o, std::string& error) {
@@ -98,6 +114,12 @@ std::unique_ptr<Session> Session::Start(const SessionOptions& o, std::string& er
     // game's notice tells the player (the log says why).
     Prefs::Open(s->dataDir_, s->settings_, o.fastKeyDerivation ? KdfStrength::Minimum : KdfStrength::Standard,
                 o.resetProgress);
+    // The client signs in from the encrypted store, so it starts once the store is open.
+    std::string backend = GameServicesBackend(s->settings_, o);
+    if (backend == "client") InstallGameServicesClient(s->settings_);
+    else if (backend == "fake" && !o.fakeServices) GameServicesFake::Install();
+    else if (backend != "fake")
+        Debug::LogError("settings: gameServicesBackend \"" + backend + "\" is neither client nor fake");
     if (!o.edition.empty()) PlayerPrefs::SetString("language", o.edition);
     ConsentSystem::StoreEditionOnFirstStart();
 
@@ -110,6 +132,7 @@ std::unique_ptr<Session> Session::Start(const SessionOptions& o, std::string& er
     s->world_ = std::make_unique<World>(wo);
     s->world_->AddFrameHook([] {
         Web::Pump();
+        if (auto* client = GameServicesClient::Installed()) client->Pump();
         AssetBundle::PumpRequests();
         TtsService::Current().Pump();
     });
@@ -122,6 +145,9 @@ std::unique_ptr<Session> Session::Start(const SessionOptions& o, std::string& er
 
 Session::~Session() {
     world_.reset();
+    // The client writes its sign-in to the store, so it goes first; then the hub it may have started.
+    if (GameServicesClient::Installed()) GameServices::Install(nullptr);
+    StopLocalServices();
     // The speech worker ends with the session that started it.
     TtsService::Install(nullptr);
     Prefs::Close();

@@ -23,6 +23,10 @@ struct SessionOptions {
     bool fakeServices = true;        // console and tests: the scripted fakes
 };
 
+// "client" (the hub) or "fake": the setting gameServicesBackend; the console keeps the fake
+// unless its --config file or the environment names one.
+std::string GameServicesBackend(const Settings& settings, const SessionOptions& options);
+
 // 64 bits from the operating system's entropy.
 uint64_t EntropySeed();
 

@@ -17,6 +17,7 @@ public:
     ConsoleSession& operator=(const ConsoleSession&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     // The data folder the console plays in.
     const std::string& DataDir() const { return dataDir_; }
     // The answer line as the console wrote it; "" when the console is gone or hangs.

@@ -63,6 +63,21 @@ std::optional<std::string> Culture::FormatCurrency(const std::string& cultureNam
     return out;
 }
 
+std::optional<std::string> Culture::FormatNumber(const std::string& cultureName, int64_t value) {
+    auto locale = SpecificLocale(cultureName);
+    if (!locale) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(*locale, status));
+    if (U_FAILURE(status) || !format) return std::nullopt;
+    format->setGroupingUsed(true);
+    format->setMaximumFractionDigits(0);
+    icu::UnicodeString text;
+    format->format(value, text);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
 std::optional<std::string> Culture::FormatPercent(const std::string& cultureName, double percent, int fractionDigits) {
     auto locale = SpecificLocale(cultureName);
     if (!locale) return std::nullopt;

@@ -24,6 +24,10 @@ public:
     static std::optional<std::string> FormatPercent(const std::string& cultureName, double percent,
                                                     int fractionDigits = 0);
 
+    // A whole number with the culture's digit grouping ("en-US" "1,234,567", "de-DE"
+    // "1.234.567"). No value when the name is not a well-formed language tag.
+    static std::optional<std::string> FormatNumber(const std::string& cultureName, int64_t value);
+
     // The specific culture a name stands for: "tr" gives "tr-TR", "en-GB" stays, "" stays "".
     static std::optional<std::string> SpecificCultureName(const std::string& cultureName);
 };
