@@ -73,6 +73,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kLibraries =
     {"engine", {"curl/", "zip.h"}}, {"prefs", {"sqlite3.h", "sodium.h"}},
     {"culture", {"unicode/"}},      {"questdb", {"simdjson.h"}},
     {"tts", {"espeak-ng/"}},        {"sdl", {"SDL.h", "SDL_ttf.h", "SDL_mixer.h", "SDL_image.h"}},
+    {"push", {"libnotify/"}},
 };
 
 bool Matches(const std::string& name, const std::vector<std::string>& prefixes) {

@@ -19,6 +19,7 @@
 #include "platform/headless/WebFake.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/prefs/Prefs.h"
+#include "platform/push/LocalPushService.h"
 #include "platform/push/PushFake.h"
 #include "services/ConsentSystem.h"
 
@@ -35,6 +36,12 @@ uint64_t EntropySeed() {
                uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
     }
 }
+
+namespace {
+void InstallLocalPush(const std::string& dataDir) {
+    PushService::Install(std::make_unique<LocalPushService>(dataDir, LocalPushService::DesktopNotifiers()));
+}
+}  // namespace
 
 std::unique_ptr<Session> Session::Start(const SessionOptions& o, std::string& error) {
     // The code becomes part of resource and package paths: only an edition code is taken.
@@ -74,10 +81,13 @@ std::unique_ptr<Session> Session::Start(const SessionOptions& o, std::string& er
         WebFake::Install();
         GameServicesFake::Install();
         AdsFake::Install();
-        PushFake::Install();
+        // The console keeps the recording fake unless the scheduler is asked for.
+        if (s->settings_.Get("pushBackend") == "local") InstallLocalPush(s->dataDir_);
+        else PushFake::Install();
     } else {
         Application::SetHost(std::make_unique<SystemApplicationHost>());
         Web::SetBackend(CreateCurlWebBackend());
+        InstallLocalPush(s->dataDir_);
     }
 
     // The encrypted store must be ready before the first component is created.
@@ -98,6 +108,7 @@ std::unique_ptr<Session> Session::Start(const SessionOptions& o, std::string& er
     s->world_->AddFrameHook([] {
         Web::Pump();
         AssetBundle::PumpRequests();
+        LocalPushService::PumpCurrent();
     });
     if (!o.scene.empty() && !s->world_->LoadScene(o.scene)) {
         error = "cannot load scene " + o.scene;
@@ -108,6 +119,8 @@ std::unique_ptr<Session> Session::Start(const SessionOptions& o, std::string& er
 
 Session::~Session() {
     world_.reset();
+    // The scheduler keeps its file in this session's data folder.
+    if (LocalPushService::Installed()) PushService::Install(nullptr);
     Prefs::Close();
     if (temporary_) {
         std::error_code ec;
