@@ -1,5 +1,6 @@
 #include "platform/push/LocalPushService.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -258,15 +259,13 @@ void LocalPushService::Deliver(UtcTime due, const Pending& request, UtcTime now)
 }
 
 void LocalPushService::Opened(const std::string& id, const std::optional<std::string>& action) {
-    PushOpened opened;
-    for (auto it = tray_.begin(); it != tray_.end(); ++it)
-        if (it->id == id) {
-            opened.body = it->text;
-            opened.additionalData = it->data;
-            tray_.erase(it);
-            break;
-        }
-    opened.actionId = action;
+    auto it = std::find_if(tray_.begin(), tray_.end(), [&](const Shown& s) { return s.id == id; });
+    if (it == tray_.end()) {
+        Open(PushOpened{"", Json(), action});
+        return;
+    }
+    PushOpened opened{it->text, it->data, action};
+    tray_.erase(it);
     Open(opened);
 }
 
