@@ -77,6 +77,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kLibraries =
     {"tts", {"espeak-ng/"}},
     {"sdl", {"SDL.h", "SDL_ttf.h", "SDL_mixer.h", "SDL_image.h"}},
     {"gameservices", {"asio.hpp", "sodium.h"}},
+    {"push", {"libnotify/"}},
 };
 
 bool Matches(const std::string& name, const std::vector<std::string>& prefixes) {

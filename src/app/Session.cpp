@@ -21,6 +21,7 @@
 #include "platform/headless/WebFake.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/prefs/Prefs.h"
+#include "platform/push/LocalPushService.h"
 #include "platform/push/PushFake.h"
 #include "platform/tts/EspeakEngine.h"
 #include "platform/tts/EspeakTts.h"
@@ -54,6 +55,12 @@ std::string GameServicesBackend(const Settings& settings, const SessionOptions& 
     bool fromEnvironment = std::getenv(Settings::EnvironmentName(key).c_str()) != nullptr;
     return fromConfig || fromEnvironment ? chosen : "fake";
 }
+
+namespace {
+void InstallLocalPush(const std::string& dataDir) {
+    PushService::Install(std::make_unique<LocalPushService>(dataDir, LocalPushService::DesktopNotifiers()));
+}
+}  // namespace
 
 std::unique_ptr<Session> Session::Start(const SessionOptions& o, std::string& error) {
     // The code becomes part of resource and package paths: only an edition code is taken.
@@ -93,10 +100,13 @@ std::unique_ptr<Session> Session::Start(const SessionOptions& o, std::string& er
         WebFake::Install();
         GameServicesFake::Install();
         AdsFake::Install();
-        PushFake::Install();
+        // The console keeps the recording fake unless the scheduler is asked for.
+        if (s->settings_.Get("pushBackend") == "local") InstallLocalPush(s->dataDir_);
+        else PushFake::Install();
     } else {
         Application::SetHost(std::make_unique<SystemApplicationHost>());
         Web::SetBackend(CreateCurlWebBackend());
+        InstallLocalPush(s->dataDir_);
     }
     // The console keeps the recording speech fake unless told to speak; the game speaks, in
     // the edition's language as a phone's service follows the device.
@@ -135,6 +145,7 @@ std::unique_ptr<Session> Session::Start(const SessionOptions& o, std::string& er
         if (auto* client = GameServicesClient::Installed()) client->Pump();
         AssetBundle::PumpRequests();
         TtsService::Current().Pump();
+        LocalPushService::PumpCurrent();
     });
     if (!o.scene.empty() && !s->world_->LoadScene(o.scene)) {
         error = "cannot load scene " + o.scene;
@@ -150,6 +161,8 @@ Session::~Session() {
     StopLocalServices();
     // The speech worker ends with the session that started it.
     TtsService::Install(nullptr);
+    // The scheduler keeps its file in this session's data folder.
+    if (LocalPushService::Installed()) PushService::Install(nullptr);
     Prefs::Close();
     if (temporary_) {
         std::error_code ec;

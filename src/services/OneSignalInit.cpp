@@ -1,17 +1,17 @@
 #include "services/OneSignalInit.h"
 
-#include <array>
 #include <chrono>
-#include <cstdio>
 #include <utility>
 
 #include "menu/Localisation.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Registry.h"
+#include "platform/engine/Settings.h"
 #include "platform/prefs/DateTexts.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/push/PushService.h"
+#include "platform/push/SendAfter.h"
 
 OneSignalInit* OneSignalInit::_instance = nullptr;
 std::string OneSignalInit::extraMessage;
@@ -21,27 +21,6 @@ using namespace std::chrono;
 
 constexpr const char* kWaitingStatus =
     "Waiting to get a OneSignal userId. Uncomment OneSignal.SetLogLevel in the Start method if it hangs here to debug the issue.";
-
-// The push application of each edition (account configuration), in the edition order.
-constexpr std::array<std::pair<const char*, const char*>, 17> kPushIds = {{
-    {"EN", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e01"},
-    {"BR", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e02"},
-    {"CO", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e03"},
-    {"DE", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e04"},
-    {"ES", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e05"},
-    {"FR", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e06"},
-    {"GB", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e07"},
-    {"GR", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e08"},
-    {"HU", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e09"},
-    {"IT", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e10"},
-    {"NL", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e11"},
-    {"PL", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e12"},
-    {"PR", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e13"},
-    {"RO", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e14"},
-    {"RU", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e15"},
-    {"TR", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e16"},
-    {"VI", "3c1d6a40-5b2e-4f0a-9d11-0a5e7c2b1e17"},
-}};
 
 std::string Dictionary(const std::string& key) {
     return Localisation::_instance ? Localisation::_instance->GetLocalisedValue(key) : std::string();
@@ -86,27 +65,14 @@ void OneSignalInit::Start() {
 }
 
 std::string OneSignalInit::GetOneSignalId() {
+    // The push application of each edition is the maker's account configuration: a settings table.
+    const auto& ids = Settings::Current().GetJson("pushAppIds");
     std::string lang = PlayerPrefs::GetString("language");
-    for (auto& [code, id] : kPushIds)
-        if (lang == code) return id;
-    return "";
+    if (!ids.is_object() || lang.empty() || !ids.contains(lang) || !ids[lang].is_string()) return "";
+    return ids[lang].get<std::string>();
 }
 
-std::string OneSignalInit::UniversalFullText(UtcTime utc) {
-    static constexpr const char* kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                            "Thursday", "Friday", "Saturday"};
-    static constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                                              "July",    "August",   "September", "October", "November", "December"};
-    auto day = floor<days>(utc);
-    year_month_day date{day};
-    hh_mm_ss clock{floor<seconds>(utc - day)};
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "%s, %02u %s %d %02d:%02d:%02d", kDays[weekday{day}.c_encoding()],
-                  static_cast<unsigned>(date.day()), kMonths[static_cast<unsigned>(date.month()) - 1],
-                  static_cast<int>(date.year()), static_cast<int>(clock.hours().count()),
-                  static_cast<int>(clock.minutes().count()), static_cast<int>(clock.seconds().count()));
-    return buffer;
-}
+std::string OneSignalInit::UniversalFullText(UtcTime utc) { return SendAfter::Format(utc); }
 
 void OneSignalInit::ReceivedUserConsent() {
     PushService::Current().UserDidProvideConsent(true);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/engine/Settings.h"
 #include "platform/headless/ApplicationFake.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/push/PushFake.h"
@@ -12,12 +13,16 @@ namespace {
 class OneSignalInitTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        Settings::SetCurrent(Settings::Load(VANTARO_SOURCE_DIR "/content/settings.json"));
         push = &PushFake::Install();
         PlayerPrefs::SetString("language", "DE");
         signal = tw.Make("OneSignal")->AddComponent<OneSignalInit>();
         tw.Frames(1);
     }
-    void TearDown() override { PushService::Install(nullptr); }
+    void TearDown() override {
+        PushService::Install(nullptr);
+        Settings::SetCurrent(Settings());
+    }
 
     TestWorld tw{1, "2026-12-23T22:30:00Z", 60};  // 23:30 local
     PushFake* push = nullptr;

@@ -61,6 +61,14 @@ ConsoleSession::~ConsoleSession() {
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
 }
 
+void ConsoleSession::Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
 std::string ConsoleSession::AskLine(const std::string& line) {
     if (pid_ <= 0) return "";
     std::string sent = line + "\n";

@@ -18,6 +18,8 @@ public:
 
     bool started() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
+    // Ends the console at once with SIGKILL, as a crash or a pulled plug would.
+    void Kill();
     // The data folder the console plays in.
     const std::string& DataDir() const { return dataDir_; }
     // The answer line as the console wrote it; "" when the console is gone or hangs.

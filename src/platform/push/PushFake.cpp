@@ -69,9 +69,11 @@ void PushFake::PostNotification(const Json& request, AnswerHandler success, Answ
     calls_.push_back("postNotification");
     requests_.push_back(request);
     if (failPosts) {
-        if (failure) failure({{"errors", {"post refused"}}});
+        if (failure) failure(scriptedAnswer.is_null() ? Json{{"errors", {"post refused"}}} : scriptedAnswer);
     } else if (success) {
-        success({{"id", "fake-notification-" + std::to_string(requests_.size())}, {"recipients", 1}});
+        success(scriptedAnswer.is_null()
+                    ? Json{{"id", "fake-notification-" + std::to_string(requests_.size())}, {"recipients", 1}}
+                    : scriptedAnswer);
     }
 }
 

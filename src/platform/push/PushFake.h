@@ -30,6 +30,7 @@ public:
     bool registered = true;  // false: the ids come without a push token
     bool holdIds = false;    // true: id requests wait for AnswerIds
     bool failPosts = false;
+    Json scriptedAnswer;  // what posts are answered with when not null
     std::map<std::string, std::string> tags;
     // Answers the held id requests, oldest first; returns how many.
     int AnswerIds();
