@@ -1,4 +1,4 @@
-#include "scores/Catalogue.h"
+#include "server/scores/Catalogue.h"
 
 #include <nlohmann/json.hpp>
 

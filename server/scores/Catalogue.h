@@ -1,7 +1,7 @@
 #pragma once
 // The boards and achievements a score store accepts, read from the services' catalogue file:
 // {"boards":[{"id":"…","name":"…"}],"achievements":[{"id":"…","name":"…"}]}
-#include "scores/ScoreStore.h"
+#include "server/scores/ScoreStore.h"
 
 #include <utility>
 
@@ -21,7 +21,7 @@ struct Catalogue {
 namespace checks {
 inline constexpr int64_t kMaxScore = (int64_t{1} << 53) - 1;  // exact as a double, so as a Redis score
 inline constexpr int kMaxRows = 100;
-inline constexpr int64_t kDayStartSeconds = 7 * 3600;  // the game's day starts at 07:00 UTC
+inline constexpr int64_t kDayStartSeconds = int64_t{7} * 3600;  // the game's day starts at 07:00 UTC
 
 // The number of the game day holding the time: days since 1970-01-01 07:00 UTC.
 int64_t GameDay(int64_t unixSeconds);

@@ -1,4 +1,4 @@
-#include "scores/RedisScoreStore.h"
+#include "server/scores/RedisScoreStore.h"
 
 #include <charconv>
 #include <chrono>
@@ -10,7 +10,7 @@ namespace services {
 namespace {
 
 // A daily board outlives its day by this much, so yesterday's stays readable for a while.
-constexpr int64_t kDailyKeptSeconds = 2 * 86400;
+constexpr int64_t kDailyKeptSeconds = int64_t{2} * 86400;
 
 std::string Number(double v) {
     char buf[32];

@@ -3,9 +3,9 @@
 // ids scored by the negated score, read in ascending order: the best first and equal scores by
 // player id, as on SQLite. A daily board lives under its game day and expires two days on.
 // Players are hashes; a player's achievements a sorted set of progress, raised only by ZADD GT.
-#include "redis/RedisConnection.h"
-#include "scores/Catalogue.h"
-#include "scores/ScoreStore.h"
+#include "server/redis/RedisConnection.h"
+#include "server/scores/Catalogue.h"
+#include "server/scores/ScoreStore.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "scores/SqliteScoreStore.h"
+#include "server/scores/SqliteScoreStore.h"
 
 #include <sqlite3.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 // The score store in one SQLite file (WAL) in the services' data folder. One connection behind a
 // lock: the hub's threads take turns, and every statement is prepared once with bound values.
-#include "scores/Catalogue.h"
-#include "scores/ScoreStore.h"
+#include "server/scores/Catalogue.h"
+#include "server/scores/ScoreStore.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "redis/RedisConnection.h"
+#include "server/redis/RedisConnection.h"
 #include "support/RedisServer.h"
 
 #include <gtest/gtest.h>

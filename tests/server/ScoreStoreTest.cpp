@@ -1,5 +1,5 @@
-#include "scores/RedisScoreStore.h"
-#include "scores/SqliteScoreStore.h"
+#include "server/scores/RedisScoreStore.h"
+#include "server/scores/SqliteScoreStore.h"
 #include "support/RedisServer.h"
 
 #include <gtest/gtest.h>
@@ -89,11 +89,13 @@ protected:
 
     static std::vector<std::string> IdsOf(const std::vector<BoardRow>& rows) {
         std::vector<std::string> out;
+        out.reserve(rows.size());
         for (const auto& r : rows) out.push_back(r.playerId);
         return out;
     }
     static std::vector<int64_t> RanksOf(const std::vector<BoardRow>& rows) {
         std::vector<int64_t> out;
+        out.reserve(rows.size());
         for (const auto& r : rows) out.push_back(r.rank);
         return out;
     }

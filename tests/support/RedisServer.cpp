@@ -1,6 +1,6 @@
 #include "support/RedisServer.h"
 
-#include "redis/RedisConnection.h"
+#include "server/redis/RedisConnection.h"
 
 #include <atomic>
 #include <chrono>
