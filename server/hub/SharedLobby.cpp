@@ -230,7 +230,7 @@ void SharedLobby::Deliver(const std::vector<Entry>& to, const std::string& excep
     }
 }
 
-void SharedLobby::Relay(const std::string& room, const std::string& ticket, Bytes frame) {
+void SharedLobby::Relay(const std::string& room, const std::string& ticket, const Bytes& frame) {
     std::vector<Entry> members;
     {
         std::lock_guard lock(mutex_);

@@ -55,7 +55,7 @@ public:
     std::string Enqueue(const Player& player, int32_t variant, int size, int& percent);
     bool Dequeue(const std::string& ticket);
     // Relays a frame to the room's other members.
-    void Relay(const std::string& room, const std::string& ticket, Bytes frame);
+    void Relay(const std::string& room, const std::string& ticket, const Bytes& frame);
     // Out of the room; the others get told. Idempotent.
     void Leave(const std::string& room, const std::string& ticket);
     // The room's members still in, in join order; no value when Redis failed.
