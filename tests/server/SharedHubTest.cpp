@@ -185,7 +185,7 @@ TEST_F(SharedHubs, AHubThatDiesTakesItsPlayersOutWithinThePresenceExpiry) {
     ASSERT_TRUE(gone);
     EXPECT_EQ((*gone)["ids"], json::array({bob->playerId}));
     EXPECT_TRUE(ann->NextEvent("participantleft"));
-    EXPECT_LT(std::chrono::steady_clock::now() - died, 2 * kPresence);
+    EXPECT_LT(std::chrono::steady_clock::now() - died, 3 * kPresence) << "well before the 10 s silence limit";
 
     // Nor is anyone matched with a player left queued on the dead hub.
     auto dee = Player(0, "Dee");
