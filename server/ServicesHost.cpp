@@ -126,6 +126,7 @@ std::unique_ptr<ServicesHost> ServicesHost::Start(const ServicesOptions& options
     auto state = std::make_unique<State>(options);
     state->store = std::move(store);
     state->hub = std::make_unique<hub::Hub>(state->io, *state->store, state->clock);
+    if (!options.redis.empty() && !state->hub->ShareThrough({options.redis}, error)) return nullptr;
     if (!state->hub->Listen(options.listen, error, addressInUse)) return nullptr;
     state->port = state->hub->Port();
     state->work.emplace(state->io.get_executor());

@@ -106,9 +106,9 @@ void Connection::CloseNow(const char* /*why*/) {
     heartbeat_.cancel();
     socket_.shutdown(asio::socket_base::shutdown_both, ignored);
     socket_.close(ignored);
-    hub_.Rooms().Dequeue(this);
-    queued_ = false;
+    Dequeue();
     LeaveRoom();
+    if (auto* shared = hub_.Shared()) shared->Forget(ticket_);
     out_.clear();
     hub_.Forget(this);
 }
@@ -182,11 +182,12 @@ void Connection::OnFrame(FrameKind kind, std::vector<uint8_t> body) {
 }
 
 void Connection::OnSend(const std::vector<uint8_t>& message) {
-    if (!room_) return CloseNow("send outside a room");
+    if (!InRoom()) return CloseNow("send outside a room");
     auto relayBody = BuildRelayBody(playerId_, message);
     auto frame = BuildFrame(FrameKind::Relay, relayBody);
     if (frame.empty()) return CloseNow("relay over the cap");
     const auto bytes = std::make_shared<const std::vector<uint8_t>>(std::move(frame));
+    if (auto* shared = hub_.Shared()) return shared->Relay(sharedRoom_, ticket_, bytes);
     for (const auto& member : room_->Members())
         if (member.connection.get() != this) member.connection->Deliver(bytes);
 }
@@ -210,15 +211,17 @@ void Connection::OnControl(const json& request) {
         }
     } else if (op == "quickmatch") answer = QuickMatch(request);
     else if (op == "leave") {
-        const bool wasQueued = hub_.Rooms().Dequeue(this);
-        queued_ = false;
-        const bool inRoom = room_ != nullptr;
+        const bool wasQueued = Dequeue();
+        const bool inRoom = InRoom();
         LeaveRoom();
         answer = {{"ok", true}};
         answer["id"] = request["id"];
         Answer(answer);
         if (wasQueued || inRoom) Event({{"event", "leftroom"}});
         return;
+    } else if (op == "participants" && hub_.Shared()) {
+        auto list = sharedRoom_.empty() ? json::array() : hub_.Shared()->Participants(sharedRoom_);
+        answer = list ? json{{"ok", true}, {"participants", *list}} : Failure("the shared lobby did not answer");
     } else if (op == "participants") {
         answer = {{"ok", true}, {"participants", room_ ? Participants(room_->Members()) : json::array()}};
     } else answer = Scores(op, request);
@@ -275,13 +278,30 @@ json Connection::SignIn(const json& request, bool registering) {
 }
 
 json Connection::QuickMatch(const json& request) {
-    if (room_) return Failure("already in a room");
+    if (InRoom()) return Failure("already in a room");
     const auto variant =
         WholeNumber(request, "variant", std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
     const auto low = WholeNumber(request, "minOpponents", 1, 7);
     const auto high = WholeNumber(request, "maxOpponents", 1, 7);
     if (!variant || !low || !high || *low > *high) return Failure("variant and 1 <= minOpponents <= maxOpponents <= 7");
     const int size = int(*high) + 1;
+    if (auto* shared = hub_.Shared()) {
+        Dequeue();
+        if (ticket_.empty()) ticket_ = hub_.NextTicket();
+        // Queued before the answer, so answers come in queue order; a room made now reaches
+        // this connection after it, through its strand.
+        int percent = 0;
+        if (auto error =
+                shared->Enqueue({weak_from_this(), ticket_, playerId_, name_}, int32_t(*variant), size, percent);
+            !error.empty())
+            return Failure(error);
+        queued_ = percent >= 0;
+        json answer = {{"ok", true}};
+        answer["id"] = request["id"];
+        Answer(answer);
+        if (queued_) Event({{"event", "setup"}, {"percent", percent}});
+        return nullptr;
+    }
     auto joined = hub_.Rooms().Enqueue({shared_from_this(), playerId_, name_}, int32_t(*variant), size);
     queued_ = !joined.room;
     json answer = {{"ok", true}};
@@ -311,7 +331,32 @@ void Connection::Join(std::shared_ptr<Room> room) {
     });
 }
 
+void Connection::JoinShared(std::string room, json participants) {
+    asio::post(socket_.get_executor(), [self = shared_from_this(), room = std::move(room),
+                                        participants = std::move(participants)] {
+        self->queued_ = false;
+        self->sharedRoom_ = room;
+        if (self->closed_) return self->LeaveRoom();
+        self->Event({{"event", "setup"}, {"percent", 100}});
+        self->Event({{"event", "roomconnected"}, {"success", true}, {"room", room}, {"participants", participants}});
+    });
+}
+
+bool Connection::InRoom() const { return room_ != nullptr || !sharedRoom_.empty(); }
+
+bool Connection::Dequeue() {
+    const bool was = queued_;
+    queued_ = false;
+    if (auto* shared = hub_.Shared()) return shared->Dequeue(ticket_) || was;
+    return hub_.Rooms().Dequeue(this);
+}
+
 void Connection::LeaveRoom() {
+    if (auto* shared = hub_.Shared(); shared && !sharedRoom_.empty()) {
+        shared->Leave(sharedRoom_, ticket_);
+        sharedRoom_.clear();
+        return;
+    }
     if (!room_) return;
     bool wasIn = false;
     auto left = room_->Remove(this, wasIn);

@@ -28,7 +28,9 @@ public:
     void Start();                           // sends hello and reads
     void Deliver(Bytes frame);              // queues a frame to write (any thread)
     void Join(std::shared_ptr<Room> room);  // the lobby made a room with this player (any thread)
-    void Close();                           // any thread; idempotent
+    // A room made through the shared lobby, its participants in join order (any thread).
+    void JoinShared(std::string room, nlohmann::json participants);
+    void Close();  // any thread; idempotent
 
 private:
     void Read();
@@ -40,6 +42,8 @@ private:
     nlohmann::json QuickMatch(const nlohmann::json& request);
     nlohmann::json Scores(const std::string& op, const nlohmann::json& request);
     void LeaveRoom();
+    bool InRoom() const;
+    bool Dequeue();  // out of the quick-match queue; false when it was in none
     void Answer(const nlohmann::json& answer);
     void Event(const nlohmann::json& event);
     void Write();
@@ -64,6 +68,8 @@ private:
     std::string name_;
     bool queued_ = false;
     std::shared_ptr<Room> room_;
+    std::string ticket_;      // names this connection to the shared lobby
+    std::string sharedRoom_;  // the room in the shared lobby, or empty
 };
 
 }  // namespace services::hub

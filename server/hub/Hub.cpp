@@ -36,9 +36,21 @@ bool SplitAddress(const std::string& address, std::string& host, uint16_t& port)
 }
 
 Hub::Hub(asio::io_context& io, ScoreStore& store, const ServicesClock& clock, HubSettings settings)
-    : io_(io), store_(store), clock_(clock), settings_(settings), acceptor_(io), lobby_(RandomTag()) {}
+    : io_(io), store_(store), clock_(clock), settings_(settings), acceptor_(io), tag_(RandomTag()), lobby_(tag_) {}
 
-Hub::~Hub() { Close(); }
+Hub::~Hub() {
+    Close();
+    // After the connections: their departures still reach the other hubs.
+    if (shared_) shared_->Stop();
+}
+
+bool Hub::ShareThrough(SharedSettings settings, std::string& error) {
+    auto shared = std::make_unique<SharedLobby>(std::move(settings), tag_);
+    error = shared->Start();
+    if (!error.empty()) return false;
+    shared_ = std::move(shared);
+    return true;
+}
 
 bool Hub::Listen(const std::string& address, std::string& error, bool& addressInUse) {
     addressInUse = false;

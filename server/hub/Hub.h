@@ -13,6 +13,7 @@
 
 #include "server/ServicesClock.h"
 #include "server/hub/Lobby.h"
+#include "server/hub/SharedLobby.h"
 #include "server/scores/ScoreStore.h"
 
 namespace services::hub {
@@ -37,6 +38,12 @@ public:
 
     size_t Connections() const;
 
+    // Queues, rooms and relays through a Redis shared with other hubs, from now on; call before
+    // Listen. False and a reason when Redis cannot be reached.
+    bool ShareThrough(SharedSettings settings, std::string& error);
+    SharedLobby* Shared() { return shared_.get(); }  // null when this hub keeps them itself
+    std::string NextTicket() { return tag_ + "-" + std::to_string(nextTicket_.fetch_add(1)); }
+
     // For the connections.
     ScoreStore& Store() { return store_; }
     int64_t Now() const { return clock_.NowUnixSeconds(); }
@@ -53,7 +60,10 @@ private:
     const HubSettings settings_;
     asio::ip::tcp::acceptor acceptor_;
     uint16_t port_ = 0;
+    const std::string tag_;
     Lobby lobby_;
+    std::unique_ptr<SharedLobby> shared_;
+    std::atomic<uint64_t> nextTicket_{1};
     mutable std::mutex mutex_;
     std::unordered_map<Connection*, std::shared_ptr<Connection>> connections_;
     bool closed_ = false;
