@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "support/ConsoleSession.h"
+#include "support/RedisServer.h"
 
 extern char** environ;
 
@@ -29,7 +30,7 @@ using namespace std::chrono_literals;
 // vantaro-services on a free loopback port, stopped with the object.
 class ServicesProcess {
 public:
-    explicit ServicesProcess(const std::string& dataDir) {
+    explicit ServicesProcess(const std::string& dataDir, const std::string& redis = "") {
         int out[2];
         if (pipe(out) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -37,6 +38,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         std::vector<std::string> args = {VANTARO_SERVICES_EXE, "--listen", "127.0.0.1:0", "--data", dataDir};
+        if (!redis.empty()) args.insert(args.end(), {"--redis", redis});
         std::vector<char*> argv;
         argv.reserve(args.size() + 1);
         for (auto& a : args) argv.push_back(a.data());
@@ -188,9 +190,44 @@ protected:
         return rows;
     }
 
+    // Ada on one hub, Bo on the other (the same for a single hub): a whole match answered right
+    // on both, the same question on both at every rung, both totals on the board.
+    void PlayWholeMatch(const std::string& adaHub, const std::string& boHub) {
+        std::vector<std::string> adaLog, boLog;
+        ConsoleSession ada({"--config", Config("Ada", adaHub), "--fast-kdf", "--seed", "1"});
+        ASSERT_TRUE(AwaitLog(ada, "Login Sucess", adaLog));
+        ConsoleSession bo({"--config", Config("Bo", boHub), "--fast-kdf", "--seed", "2"});
+        ASSERT_TRUE(AwaitLog(bo, "Login Sucess", boLog));
+        ASSERT_TRUE(StartMatch(ada, bo));
+
+        std::map<int, int> adaQuestions, boQuestions;
+        std::set<int> adaAnswered, boAnswered;
+        bool adaDone = false, boDone = false, adaClosed = false, boClosed = false;
+        for (auto end = std::chrono::steady_clock::now() + 120s;
+             !(adaDone && boDone) && std::chrono::steady_clock::now() < end;) {
+            Step(ada, adaQuestions, adaAnswered);
+            Step(bo, boQuestions, boAnswered);
+            adaDone = adaDone || Finished(ada, adaAnswered, adaClosed, adaLog);
+            boDone = boDone || Finished(bo, boAnswered, boClosed, boLog);
+        }
+        ASSERT_TRUE(adaDone && boDone) << "answered " << adaAnswered.size() << " and " << boAnswered.size();
+        ASSERT_EQ(adaQuestions.size(), 15u);
+        EXPECT_EQ(adaQuestions, boQuestions) << "the master's pick is the question on both devices";
+        std::set<int> distinct;
+        for (const auto& [rung, id] : adaQuestions) distinct.insert(id);
+        EXPECT_EQ(distinct.size(), 15u) << "no question twice in a match";
+        EXPECT_EQ(ada.Value("get GameLogic.curMoney"), 3000000);
+        EXPECT_EQ(bo.Value("get GameLogic.curMoney"), 3000000);
+        auto rows = MainBoard(ada);
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(rows, (std::vector<std::string>{"Ada 3,000,000", "Bo 3,000,000"}));
+    }
+
     fs::path dir;
     std::optional<std::string> oldXdg;
 };
+
+class TwoHubs : public TwoGames {};
 
 TEST_P(TwoGames, SignInAndShareOneSetOfBoards) {
     const bool ownHub = GetParam();
@@ -258,34 +295,25 @@ TEST_P(TwoGames, AWholeMatchShowsTheSameQuestionOnBothAtEveryRungAndBothTotalsRe
         hub = FreeLoopbackAddress();
     }
     ASSERT_FALSE(hub.empty());
-    std::vector<std::string> adaLog, boLog;
-    ConsoleSession ada({"--config", Config("Ada", hub), "--fast-kdf", "--seed", "1"});
-    ASSERT_TRUE(AwaitLog(ada, "Login Sucess", adaLog));
-    ConsoleSession bo({"--config", Config("Bo", hub), "--fast-kdf", "--seed", "2"});
-    ASSERT_TRUE(AwaitLog(bo, "Login Sucess", boLog));
-    ASSERT_TRUE(StartMatch(ada, bo));
+    PlayWholeMatch(hub, hub);
+}
 
-    std::map<int, int> adaQuestions, boQuestions;
-    std::set<int> adaAnswered, boAnswered;
-    bool adaDone = false, boDone = false, adaClosed = false, boClosed = false;
-    for (auto end = std::chrono::steady_clock::now() + 120s;
-         !(adaDone && boDone) && std::chrono::steady_clock::now() < end;) {
-        Step(ada, adaQuestions, adaAnswered);
-        Step(bo, boQuestions, boAnswered);
-        adaDone = adaDone || Finished(ada, adaAnswered, adaClosed, adaLog);
-        boDone = boDone || Finished(bo, boAnswered, boClosed, boLog);
-    }
-    ASSERT_TRUE(adaDone && boDone) << "answered " << adaAnswered.size() << " and " << boAnswered.size();
-    ASSERT_EQ(adaQuestions.size(), 15u);
-    EXPECT_EQ(adaQuestions, boQuestions) << "the master's pick is the question on both devices";
-    std::set<int> distinct;
-    for (const auto& [rung, id] : adaQuestions) distinct.insert(id);
-    EXPECT_EQ(distinct.size(), 15u) << "no question twice in a match";
-    EXPECT_EQ(ada.Value("get GameLogic.curMoney"), 3000000);
-    EXPECT_EQ(bo.Value("get GameLogic.curMoney"), 3000000);
-    auto rows = MainBoard(ada);
-    std::sort(rows.begin(), rows.end());
-    EXPECT_EQ(rows, (std::vector<std::string>{"Ada 3,000,000", "Bo 3,000,000"}));
+// Two services processes sharing one redis-server act as one: a player on each is paired with
+// the other, the match is relayed across them and both totals reach the one board.
+TEST_F(TwoHubs, AWholeMatchAcrossTwoHubsThroughOneRedis) {
+    // A server of this test's own, so no other run's boards show on it.
+    const char* shared = std::getenv("VANTARO_TEST_REDIS");
+    const std::optional<std::string> keep = shared ? std::optional<std::string>(shared) : std::nullopt;
+    unsetenv("VANTARO_TEST_REDIS");
+    testsupport::RedisServer redis;
+    const std::string started = redis.Start();
+    if (keep) setenv("VANTARO_TEST_REDIS", keep->c_str(), 1);
+    ASSERT_EQ(started, "");
+    ServicesProcess first((dir / "services1").string(), redis.Address());
+    ServicesProcess second((dir / "services2").string(), redis.Address());
+    ASSERT_FALSE(first.address().empty());
+    ASSERT_FALSE(second.address().empty());
+    PlayWholeMatch(first.address(), second.address());
 }
 
 // The other game is killed mid-question: the survivor answers, is the last one in the room,
