@@ -206,6 +206,9 @@ void AnswerVersions(const std::string& dataDir, httplib::Response& res) {
 void Route(WebFace::State& s) {
     auto& server = s.server;
     server.set_payload_max_length(kMaxBodyBytes);
+    // The head and the body go out in separate writes; without this the body waits for the
+    // client's delayed acknowledgement.
+    server.set_tcp_nodelay(true);
     // The library's default shares the port (SO_REUSEPORT), so a second services process would
     // bind beside the first instead of seeing the address in use.
     server.set_socket_options([](socket_t sock) {
