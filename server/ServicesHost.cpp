@@ -17,6 +17,7 @@
 #include "server/hub/Hub.h"
 #include "server/scores/RedisScoreStore.h"
 #include "server/scores/SqliteScoreStore.h"
+#include "server/web/WebFace.h"
 
 namespace services {
 
@@ -27,6 +28,7 @@ struct ServicesHost::State {
     asio::io_context io;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
     std::unique_ptr<hub::Hub> hub;
+    std::unique_ptr<WebFace> web;
     std::vector<std::thread> threads;
     uint16_t port = 0;
     std::atomic<int> running{0};
@@ -129,6 +131,18 @@ std::unique_ptr<ServicesHost> ServicesHost::Start(const ServicesOptions& options
     if (!options.redis.empty() && !state->hub->ShareThrough({options.redis}, error)) return nullptr;
     if (!state->hub->Listen(options.listen, error, addressInUse)) return nullptr;
     state->port = state->hub->Port();
+    if (!options.http.empty()) {
+        WebOptions web{options.http, options.dataDir.empty() ? DefaultServicesDir() : options.dataDir, options.region};
+        if (web.dataDir.empty()) {
+            error = "no data folder: give --data or set HOME";
+            return nullptr;
+        }
+        state->web = WebFace::Start(web, error, addressInUse);
+        if (!state->web) {
+            state->hub->Close();
+            return nullptr;
+        }
+    }
     state->work.emplace(state->io.get_executor());
     for (int i = 0; i < options.threads; ++i) {
         state->running.fetch_add(1);
@@ -146,9 +160,12 @@ ServicesHost::~ServicesHost() { Stop(); }
 
 uint16_t ServicesHost::HubPort() const { return state_->port; }
 
+uint16_t ServicesHost::HttpPort() const { return state_->web ? state_->web->Port() : 0; }
+
 void ServicesHost::Stop() {
     if (state_->stopped) return;
     state_->stopped = true;
+    if (state_->web) state_->web->Stop();
     state_->hub->Close();
     state_->work.reset();
     // Closed connections finish their handlers and the threads run dry; a peer that keeps a

@@ -12,8 +12,9 @@ class ScoreStore;
 
 struct ServicesOptions {
     std::string listen = "127.0.0.1:8788";
-    std::string http;
-    std::string dataDir;  // empty: the user's services folder
+    std::string http;                // the web face's HOST:PORT; empty: none
+    std::string region = "unknown";  // the web face's region answer: inside, outside or unknown
+    std::string dataDir;             // empty: the user's services folder
     std::string redis;
     int threads = 2;
     std::optional<int64_t> startUnixSeconds;
@@ -27,8 +28,9 @@ public:
     // The same over a given store (tests).
     static std::unique_ptr<ServicesHost> Start(const ServicesOptions&, std::shared_ptr<ScoreStore> store,
                                                std::string& error, bool& addressInUse);
-    uint16_t HubPort() const;  // the bound port (useful with port 0)
-    void Stop();               // idempotent; the destructor stops too
+    uint16_t HubPort() const;   // the bound port (useful with port 0)
+    uint16_t HttpPort() const;  // the web face's bound port; 0 when it has none
+    void Stop();                // idempotent; the destructor stops too
     virtual ~ServicesHost();
 
     struct State;

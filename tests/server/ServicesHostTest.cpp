@@ -130,8 +130,8 @@ TEST(ServicesHost, TheProgramReportsItsPortAndStopsOnSigterm) {
         ::dup2(out[1], STDOUT_FILENO);
         ::close(out[0]);
         ::close(out[1]);
-        ::execl(VANTARO_SERVICES_EXE, VANTARO_SERVICES_EXE, "--listen", "127.0.0.1:0", "--data", dir.c_str(),
-                "--threads", "3", "--now", "2026-12-25T06:59:00Z", static_cast<char*>(nullptr));
+        ::execl(VANTARO_SERVICES_EXE, VANTARO_SERVICES_EXE, "--listen", "127.0.0.1:0", "--http", "127.0.0.1:0",
+                "--data", dir.c_str(), "--threads", "3", "--now", "2026-12-25T06:59:00Z", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(out[1]);

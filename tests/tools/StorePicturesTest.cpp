@@ -157,8 +157,12 @@ TEST_F(StorePictures, TwentyAutoClickedGamesAreBookedOnceEachWithNoEndControlsLe
 TEST(StorePicturesProgram, WritesTheSixPicturesOfAnEditionAtStoreSize) {
     const fs::path out = fs::temp_directory_path() / ("vantaro-shots-program-" + std::to_string(::getpid()));
     fs::remove_all(out);
-    const std::string command =
-        std::string(VANTARO_TOOLS_EXE) + " screenshots --edition DE --out " + out.string() + " 2>&1";
+    // Appended step by step: GCC 12 warns falsely (array-bounds) on the chained sum for some
+    // lengths of the program's path.
+    std::string command = VANTARO_TOOLS_EXE;
+    command += " screenshots --edition DE --out ";
+    command += out.string();
+    command += " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string printed;
