@@ -93,6 +93,12 @@ struct HouseAds::State {
     void BuildCanvas();
     void Pump();
     void Finish(bool watched);
+    // A network goes: its handlers are not called again, and an ad it showed comes down.
+    void Drop() {
+        onRewarded = onClosed = {};
+        placementDone = {};
+        Finish(false);
+    }
     void Open(const std::string& name, bool isVideo, bool npa);
     double CloseAfter() const { return video ? 0.0 : HouseAds::kInterstitialCloseAfter; }
 };
@@ -372,11 +378,7 @@ private:
 class HouseMain : public MainAdNetwork {
 public:
     explicit HouseMain(std::shared_ptr<State> s) : s_(std::move(s)), rewarded_(s_.get()) {}
-    ~HouseMain() override {
-        // The shown video's handlers point into this network.
-        s_->onRewarded = {};
-        s_->onClosed = {};
-    }
+    ~HouseMain() override { s_->Drop(); }
     void Initialize(const std::string&) override {}
     std::unique_ptr<BannerView> CreateBanner(const std::string& unit, AdSize, AdPosition) override {
         return std::make_unique<HouseBanner>(s_, unit);
@@ -396,6 +398,7 @@ private:
 class HouseVideo : public VideoAdNetwork {
 public:
     explicit HouseVideo(std::shared_ptr<State> s) : s_(std::move(s)) {}
+    ~HouseVideo() override { s_->Drop(); }
     void Initialize(const std::string&, bool) override {
         for (auto& [name, slot] : placements_) Reload(name, slot);
     }

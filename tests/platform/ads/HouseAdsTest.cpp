@@ -184,6 +184,23 @@ TEST_F(HouseAdsTest, NothingPressedReachesTheSceneUnderAFullScreenAd) {
     EXPECT_TRUE(TapCentre()) << "the scene is back";
 }
 
+TEST_F(HouseAdsTest, NetworksReplacedMidAdTakeItDownWithoutCallingBack) {
+    SceneButton();
+    auto& video = AdNetworks::Main().RewardedVideo();
+    int events = 0;
+    video.onAdRewarded = video.onAdClosed = [&] { ++events; };
+    video.LoadAd({}, "unit");
+    tw.Seconds(1.1);
+    video.Show();
+    ASSERT_EQ(house->showing(), "rewarded");
+    AdNetworks::Install(nullptr, nullptr);
+    tw.Frames(1);
+    EXPECT_EQ(house->showing(), "");
+    EXPECT_FALSE(house->audioPaused());
+    EXPECT_EQ(events, 0);
+    EXPECT_TRUE(TapCentre());
+}
+
 TEST_F(HouseAdsTest, TheCanvasStaysAboveScenesLoadedLater) {
     auto banner = AdNetworks::Main().CreateBanner("unit", AdSize::Banner(), AdPosition::Bottom);
     banner->LoadAd(AdRequest().AddExtra("npa", "1"));
