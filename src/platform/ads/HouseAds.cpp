@@ -333,7 +333,9 @@ public:
         slot_->loaded = false;
         // The handler is read when the ad closes, so one detached meanwhile is not called.
         s_->onClosed = [this, alive = std::weak_ptr<Slot>(slot_)] {
-            if (alive.lock() && !destroyed_ && onAdClosed) onAdClosed();
+            if (!alive.lock() || destroyed_) return;
+            // A copy: the handler may replace this very ad.
+            if (auto closed = onAdClosed) closed();
         };
         s_->Open("interstitial", false, slot_->npa);
     }
