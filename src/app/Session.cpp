@@ -9,6 +9,7 @@
 #include "app/LocalServices.h"
 #include "menu/Localisation.h"
 #include "platform/ads/AdsFake.h"
+#include "platform/ads/HouseAds.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/AssetBundle.h"
 #include "platform/engine/Debug.h"
@@ -140,6 +141,9 @@ std::unique_ptr<Session> Session::Start(const SessionOptions& o, std::string& er
     if (o.now) wo.start = *o.now;
     wo.zoneOffsetMinutes = o.zoneOffsetMinutes;
     s->world_ = std::make_unique<World>(wo);
+    // The window always shows our own ads; the console keeps the scripted fake unless asked.
+    if (!o.fakeServices || s->settings_.Get("adsBackend") == "house")
+        HouseAds::Install(HouseAdsOptions::FromSettings(s->settings_, s->seed_));
     s->world_->AddFrameHook([] {
         Web::Pump();
         if (auto* client = GameServicesClient::Installed()) client->Pump();

@@ -20,6 +20,8 @@ struct AdsFake::State {
     RewardBasedVideoAd* rewarded = nullptr;
     bool rewardedLoaded = false;
     std::string appId, gameId;
+    const void* banner = nullptr;  // the banner that loaded last, until destroyed
+    std::string bannerUnit;
 };
 
 namespace {
@@ -33,8 +35,15 @@ public:
     void LoadAd(const AdRequest& request) override {
         s_->loads.push_back({"banner", unit_, ExtrasOf(request)});
         s_->shown.push_back("banner");
+        s_->banner = this;
+        s_->bannerUnit = unit_;
     }
-    void Destroy() override {}
+    ~FakeBanner() override { Destroy(); }
+    void Destroy() override {
+        if (s_->banner != this) return;
+        s_->banner = nullptr;
+        s_->bannerUnit.clear();
+    }
 
 private:
     std::shared_ptr<State> s_;
@@ -215,6 +224,8 @@ bool AdsFake::Finish(AdOutcome outcome) {
 std::vector<std::string> AdsFake::TakeShown() { return std::exchange(state->shown, {}); }
 
 std::vector<AdsFake::Load> AdsFake::TakeLoads() { return std::exchange(state->loads, {}); }
+
+std::string AdsFake::bannerUnitId() const { return state->bannerUnit; }
 
 std::string AdsFake::appId() const { return state->appId; }
 std::string AdsFake::gameId() const { return state->gameId; }

@@ -33,6 +33,8 @@ public:
         std::vector<std::pair<std::string, std::string>> extras;
     };
     std::vector<Load> TakeLoads();
+    // The banner now up (empty unit id when none).
+    std::string bannerUnitId() const;
     // What the networks were initialised with.
     std::string appId() const;
     std::string gameId() const;

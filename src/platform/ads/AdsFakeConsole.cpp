@@ -3,6 +3,8 @@
 #include <map>
 
 #include "platform/ads/AdsFake.h"
+#include "platform/ads/HouseAds.h"
+#include "platform/engine/Object.h"
 #include "platform/headless/ConsoleExtensions.h"
 
 namespace {
@@ -13,8 +15,45 @@ bool OnOff(const std::string& word, bool& on) {
     return true;
 }
 
+using Extras = std::vector<std::pair<std::string, std::string>>;
+
+nlohmann::ordered_json Request(const std::string& network, const std::string& kind, const std::string& unit,
+                               const Extras& extras) {
+    nlohmann::ordered_json e = nlohmann::ordered_json::object();
+    for (auto& [k, v] : extras) e[k] = v;
+    return {{"network", network}, {"kind", kind}, {"adUnitId", unit}, {"extras", e}};
+}
+
+// Readable with either backend: what was asked of the networks, and the banner up.
+bool Shared(const std::string& what, ConsoleReply& reply) {
+    AdsFake* fake = AdsFake::Installed();
+    HouseAds* house = HouseAds::Installed();
+    if (what == "requests") {
+        auto out = nlohmann::ordered_json::array();
+        if (fake)
+            for (auto& l : fake->TakeLoads()) out.push_back(Request("main", l.kind, l.adUnitId, l.extras));
+        if (house)
+            for (auto& l : house->TakeLoads()) out.push_back(Request(l.network, l.kind, l.adUnitId, l.extras));
+        reply = ConsoleReply::Ok(out);
+        return true;
+    }
+    if (what == "banner") {
+        nlohmann::ordered_json b = nullptr;
+        if (fake && !fake->bannerUnitId().empty()) b = {{"adUnitId", fake->bannerUnitId()}};
+        if (house)
+            if (GameObject* strip = house->banner()) b = {{"adUnitId", house->bannerUnitId()}, {"path", strip->Path()}};
+        reply = ConsoleReply::Ok(b);
+        return true;
+    }
+    return false;
+}
+
 ConsoleReply Ads(const std::vector<std::string>& args) {
-    const char* usage = "usage: fake ads rewarded|interstitial|video|rewardedVideo on|off | finish|skip|fail | shown";
+    const char* usage =
+        "usage: fake ads rewarded|interstitial|video|rewardedVideo on|off | finish|skip|fail | shown | requests | "
+        "banner";
+    if (args.size() == 1 && (AdsFake::Installed() || HouseAds::Installed()))
+        if (ConsoleReply reply = ConsoleReply::Ok(); Shared(args[0], reply)) return reply;
     AdsFake* fake = AdsFake::Installed();
     if (!fake) return ConsoleReply::Fail("the ads fake is not installed");
     if (args.empty()) return ConsoleReply::Fail(usage);
@@ -44,6 +83,6 @@ ConsoleReply Ads(const std::vector<std::string>& args) {
 void AddAdsFakeConsole() {
     ConsoleExtensions::AddFake("ads",
                                "fake ads rewarded|interstitial|video|rewardedVideo on|off, fake ads finish|skip|fail, "
-                               "fake ads shown",
+                               "fake ads shown, fake ads requests, fake ads banner",
                                Ads);
 }

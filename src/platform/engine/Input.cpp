@@ -20,6 +20,8 @@ void Input::PressKey(const std::string& name) { queued.insert(name); }
 
 bool Input::GetKeyDown(const std::string& name) { return down.count(name) != 0; }
 
+void Input::ClearKeysDown() { down.clear(); }
+
 void Input::BeginFrame() {
     down = std::move(queued);
     queued.clear();

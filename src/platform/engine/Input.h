@@ -7,6 +7,8 @@ public:
     // Key names are lower case: "escape", "k", "return", "backspace", "space", "f1" …
     static void PressKey(const std::string& name);
     static bool GetKeyDown(const std::string& name);
+    // Forgets this frame's presses: an overlay that took them keeps them from the scene.
+    static void ClearKeysDown();
     // The frame loop moves pressed keys into "down this frame" at its start.
     static void BeginFrame();
     // Whether several fingers may act at once; the windows take one tap at a time when off.
