@@ -37,7 +37,9 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<std::string> args = {VANTARO_SERVICES_EXE, "--listen", "127.0.0.1:0", "--data", dataDir};
+        // Both faces on ports of their own: tests run side by side.
+        std::vector<std::string> args = {VANTARO_SERVICES_EXE, "--listen", "127.0.0.1:0", "--http",
+                                         "127.0.0.1:0",        "--data",   dataDir};
         if (!redis.empty()) args.insert(args.end(), {"--redis", redis});
         std::vector<char*> argv;
         argv.reserve(args.size() + 1);
