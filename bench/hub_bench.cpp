@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "BenchSupport.h"
+#include "HubRooms.h"
 #include "server/CatalogueFile.h"
 #include "server/HubClient.h"
 #include "server/MemoryScoreStore.h"
@@ -177,50 +178,20 @@ double ResidentKb(pid_t pid) {
 
 // ---- rooms of two ---------------------------------------------------------------------------
 
-struct Room {
-    std::unique_ptr<HubClient> a, b;
-};
+using bench::Echoer;
+using bench::kMessage;
+using bench::Room;
 
 // `count` rooms of two signed-in players on the hub; fewer when something failed.
 std::vector<Room> MakeRooms(uint16_t port, int count) {
     std::vector<Room> rooms;
     for (int i = 0; i < count; ++i) {
-        Room r{std::make_unique<HubClient>(port), std::make_unique<HubClient>(port)};
-        bool ok = true;
-        for (HubClient* c : {r.a.get(), r.b.get()}) {
-            ok = ok && c->Connected() && c->Register("Bench").value("ok", false) &&
-                 c->Request({{"op", "quickmatch"}, {"variant", 0}, {"minOpponents", 1}, {"maxOpponents", 1}})
-                     .value("ok", false);
-        }
-        ok = ok && r.a->NextEvent("roomconnected") && r.b->NextEvent("roomconnected");
-        if (!ok) break;
+        Room r = bench::MakeRoom(port, port, 0);
+        if (!r.a) break;
         rooms.push_back(std::move(r));
     }
     return rooms;
 }
-
-// B sends back each relay it gets until told to stop.
-class Echoer {
-public:
-    explicit Echoer(HubClient& b)
-        : b_(b), thread_([this] {
-              while (!stop_.load()) {
-                  auto relay = b_.NextRelay(50);
-                  if (relay) b_.SendMessage(relay->message);
-              }
-          }) {}
-    ~Echoer() {
-        stop_.store(true);
-        thread_.join();
-    }
-
-private:
-    HubClient& b_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
-const std::vector<uint8_t> kMessage{'R', 1, 0, 0, 0};  // the size of a match message
 
 // One round trip A → hub → B → hub → A, in seconds; negative when it failed.
 double HubRoundTrip(Room& room) {

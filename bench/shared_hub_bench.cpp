@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "BenchSupport.h"
+#include "HubRooms.h"
 #include "server/CatalogueFile.h"
 #include "server/HubClient.h"
 #include "server/MemoryScoreStore.h"
@@ -34,45 +35,10 @@ std::unique_ptr<services::ServicesHost> StartHub(std::shared_ptr<services::Score
     return host;
 }
 
-struct Room {
-    std::unique_ptr<HubClient> a, b;
-};
-
-// Two signed-in players, A on one port and B on the other, in one room; empty when it failed.
-Room MakeRoom(uint16_t portA, uint16_t portB, int variant) {
-    Room r{std::make_unique<HubClient>(portA), std::make_unique<HubClient>(portB)};
-    for (HubClient* c : {r.a.get(), r.b.get()}) {
-        if (!c->Connected() || !c->Register("Bench").value("ok", false) ||
-            !c->Request({{"op", "quickmatch"}, {"variant", variant}, {"minOpponents", 1}, {"maxOpponents", 1}})
-                 .value("ok", false))
-            return {};
-    }
-    if (!r.a->NextEvent("roomconnected") || !r.b->NextEvent("roomconnected")) return {};
-    return r;
-}
-
-// B sends back each relay it gets until told to stop.
-class Echoer {
-public:
-    explicit Echoer(HubClient& b)
-        : b_(b), thread_([this] {
-              while (!stop_.load()) {
-                  auto relay = b_.NextRelay(50);
-                  if (relay) b_.SendMessage(relay->message);
-              }
-          }) {}
-    ~Echoer() {
-        stop_.store(true);
-        thread_.join();
-    }
-
-private:
-    HubClient& b_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
-const std::vector<uint8_t> kMessage{'R', 1, 0, 0, 0};  // the size of a match message
+using bench::Echoer;
+using bench::kMessage;
+using bench::MakeRoom;
+using bench::Room;
 
 Room acrossHubs, oneHub;
 

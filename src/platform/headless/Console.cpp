@@ -18,13 +18,13 @@
 #include "platform/engine/Input.h"
 #include "platform/engine/JsonDepth.h"
 #include "platform/engine/Particles.h"
+#include "platform/engine/ScreenCapture.h"
 #include "platform/engine/UI.h"
 #include "platform/engine/Web.h"
 #include "platform/engine/World.h"
 #include "platform/headless/ApplicationFake.h"
 #include "platform/headless/ConsoleExtensions.h"
 #include "platform/headless/ConsoleWords.h"
-#include "platform/headless/Renderer.h"
 #include "platform/headless/WebFake.h"
 #include "platform/prefs/EncryptedPrefs.h"
 #include "platform/prefs/PlayerPrefs.h"
@@ -563,7 +563,7 @@ public:
         if (!render_) return ConsoleReply::Fail("screenshots need --render");
         auto path = ConsoleWordText(w[1]).value_or(w[1]);
         std::string err;
-        if (!HeadlessRenderer::Screenshot(path, width, height, err)) return ConsoleReply::Fail(err);
+        if (!ScreenCapture::Capture(path, width, height, false, err)) return ConsoleReply::Fail(err);
         return ConsoleReply::Ok(path);
     }
 

@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/headless/Renderer.h"
+#include "app/ScreenCaptureInstall.h"
+#include "platform/engine/ScreenCapture.h"
 #include "platform/sdl/Offscreen.h"
 #include "platform/sdl/RenderFixture.h"
 #include "platform/sdl/TextRenderer.h"
@@ -19,8 +20,8 @@ TEST_F(RenderFixture, AStoreSizedScreenshotIsAnRgbPngOfThatSize) {
     fs::remove(file);
     std::string error;
     ASSERT_TRUE(TextRenderer::Init(error)) << error;
-    HeadlessRenderer::Install(RenderToPng);
-    ASSERT_TRUE(HeadlessRenderer::Screenshot(file.string(), 2550, 3300, error)) << error;
+    InstallScreenCapture();
+    ASSERT_TRUE(ScreenCapture::Capture(file.string(), 2550, 3300, false, error)) << error;
 
     std::ifstream in(file, std::ios::binary);
     std::vector<uint8_t> header(26);
